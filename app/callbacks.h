@@ -1,0 +1,56 @@
+// Every callback that the resource file binds by name, by subsystem. A new
+// callback is declared here, defined in its subsystem's file, and listed in
+// that subsystem's table (XxxCallbacks() in its callbacks.cpp).
+#pragma once
+
+#include <vector>
+
+#include "platform/ui_model.h"
+
+#define CTRL_CALLBACK(name) \
+  int name(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
+#define PANEL_CALLBACK(name) \
+  int name(int panel, int event, void* callbackData, int eventData1, int eventData2)
+
+using platform::ui::NamedCallback;
+
+// app/
+PANEL_CALLBACK(mainpanel_callback);
+CTRL_CALLBACK(quit_program);
+CTRL_CALLBACK(enable_debug_messages);
+CTRL_CALLBACK(hide_configuration_textbox_panel);
+CTRL_CALLBACK(select_language);
+int uhrzeit_callback(int reserved, int timerId, int event, void* callbackData,
+                     double* sinceFirstTick, double* sincePreviousTick);
+
+// programming/
+CTRL_CALLBACK(select_logger_type);
+CTRL_CALLBACK(logger_table_callback);
+
+// memory/
+CTRL_CALLBACK(read_battery_voltage);
+CTRL_CALLBACK(read_firmware_version);
+CTRL_CALLBACK(read_serial_number_from_logger);
+CTRL_CALLBACK(read_IDN_from_logger);
+CTRL_CALLBACK(program_IDN_into_logger);
+
+// sensor/
+CTRL_CALLBACK(read_serial_number_from_sensor);
+CTRL_CALLBACK(read_address_from_sensor);
+CTRL_CALLBACK(read_family_ID_from_sensor);
+CTRL_CALLBACK(read_firmware_version_from_sensor);
+CTRL_CALLBACK(read_IDN_from_sensor);
+CTRL_CALLBACK(read_sensor_measurement_values);
+CTRL_CALLBACK(program_sensor_address);
+CTRL_CALLBACK(program_sensor_family_ID);
+CTRL_CALLBACK(program_sensor_IDN);
+CTRL_CALLBACK(check_entered_sensor_address);
+CTRL_CALLBACK(check_entered_family_ID);
+
+// The tables, one per subsystem folder.
+const std::vector<NamedCallback>& AppCallbacks();
+const std::vector<NamedCallback>& ProgrammingCallbacks();
+const std::vector<NamedCallback>& MemoryCallbacks();
+const std::vector<NamedCallback>& SensorCallbacks();
+// Registers all of them with the platform; start-up calls it before loading panels.
+void RegisterAllCallbacks();

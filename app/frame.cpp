@@ -1,0 +1,63 @@
+#include "app/callbacks.h"
+#include "app/state.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "ui/Pendral_V2_6.h"
+
+PANEL_CALLBACK(mainpanel_callback) {
+  (void)panel; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event == EVENT_PANEL_SIZING) {
+    int width = 0, height = 0;
+    GetPanelAttribute(main_panel, ATTR_WIDTH, &width);
+    GetPanelAttribute(main_panel, ATTR_HEIGHT, &height);
+  }
+  return 0;
+}
+
+CTRL_CALLBACK(quit_program) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event == EVENT_COMMIT) {
+    SavePanelState(main_panel, kPanelStateFile, 1);
+    QuitUserInterface(0);
+  }
+  return 0;
+}
+
+CTRL_CALLBACK(enable_debug_messages) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event == EVENT_COMMIT) {
+    int on = 0;
+    GetCtrlVal(main_panel, MAINPANEL_DEBUG, &on);
+    debug_messages = on;
+  }
+  return 0;
+}
+
+CTRL_CALLBACK(hide_configuration_textbox_panel) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event == EVENT_COMMIT) HidePanel(textbox_panel);
+  return 0;
+}
+
+// Runs on the clock timer's thread; reads both switches afresh each tick and
+// writes one field at a time, hours first.
+int uhrzeit_callback(int, int, int, void*, double*, double*) {
+  int hours = 0, minutes = 0, seconds = 0;
+  GetSystemTime(&hours, &minutes, &seconds);
+
+  int clockAuto = 0;
+  GetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_AUTO, &clockAuto);
+  if (clockAuto) {
+    SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_HH, hours);
+    SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_MM, minutes);
+    SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_SS, seconds);
+  }
+  int startImmediate = 0;
+  GetCtrlVal(tab_program, TAB_PROGRAM_START_IMMEDIATE, &startImmediate);
+  if (startImmediate && clockAuto) {
+    SetCtrlVal(tab_program, TAB_PROGRAM_START_HH, hours);
+    SetCtrlVal(tab_program, TAB_PROGRAM_START_MM, minutes);
+    SetCtrlVal(tab_program, TAB_PROGRAM_START_SS, seconds);
+  }
+  return 0;
+}

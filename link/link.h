@@ -1,0 +1,32 @@
+// The Fenbus link: the frame with its CRC-16, and the one request/reply
+// exchange on the serial port that every logger and sensor operation uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr unsigned char sync_byte = 0x81;
+inline constexpr std::size_t kMaxRequestText = 87;
+inline constexpr int kLinkBaud = 9600;
+inline constexpr int kReadoutBaud = 230400;
+
+std::uint16_t frame_crc16(const unsigned char* bytes, std::size_t count);
+std::uint16_t frame_crc16(std::string_view bytes);
+// The whole frame for a text; empty when the text is longer than 87 bytes.
+std::vector<unsigned char> build_fenbus_frame(std::string_view text, int byte1,
+                                              std::uint32_t address);
+
+// 0 when the port can be opened (closed again); -1 with the popup otherwise.
+int ComCheck(int port);
+// 0: written and drained, port left open; -1, -5: failure (see the result codes).
+int send_fenbus_message(int port, int baud, int byte1, int address, std::string_view text);
+// Reply length >= 0 with the text in *buffer; -4 no sync byte; -5 damaged or cut off.
+int receive_fenbus_message(int port, int baud, std::string* buffer);
+
+// com_port := MAINPANEL_COMPORT; link_status := ComCheck(com_port). Returns link_status.
+int port_check();
+// Pause, send, receive into receive_buffer; sets link_status. Returns the link result.
+int request_exchange(std::string_view request, int baud = kLinkBaud, double pause = 0.1);

@@ -1,0 +1,53 @@
+// Text formatting and file services: splitting texts by a format, pattern
+// search, and line-oriented text files. Texts are Windows-1252 bytes.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+using ScanTarget = std::variant<int*, double*, std::string*>;
+
+// Splits source by format into the targets, in order; returns how many
+// targets were converted. The formats in use:
+//   "%s>%s[xt61]%d"  text before the first '=', the '=' dropped, then an integer
+//   "%s>%s[xt61]%s"  text before '=', then the rest
+//   "%s>%s[xt44]%s"  text before the first ',', then the rest (more [xt44] fields likewise)
+//   "%s>%d,%x,%x,%s" decimal, hexadecimal, hexadecimal, then text
+//   "%s>%d,%f,%f,%f,%f" an integer and four reals
+// "%s>" names the source; "[xtNN]" ends a text field at the character NN
+// (decimal) and drops it; a literal character must match; a final "%s"
+// takes the rest of the source, blanks included.
+int ScanTargets(std::string_view source, std::string_view format,
+                std::initializer_list<ScanTarget> targets);
+template <typename... T>
+int Scan(std::string_view source, std::string_view format, T*... targets) {
+  return ScanTargets(source, format, {ScanTarget(targets)...});
+}
+
+// Index of the first occurrence of pattern in buffer[start, start+count)
+// (count -1: to the end), or -1.
+int FindPattern(std::string_view buffer, int start, int count, std::string_view pattern,
+                int caseSensitive, int searchFromRight);
+// Sets count bytes from start to value, growing the buffer if needed.
+void FillBytes(std::string* buffer, int start, int count, int value);
+// target := count characters of source from start (clipped to the source).
+void CopyString(std::string* target, int targetIndex, std::string_view source, int start,
+                int count);
+
+enum FileMode : int { VAL_READ_WRITE = 0, VAL_READ_ONLY = 1, VAL_WRITE_ONLY = 2 };
+enum FileAction : int { VAL_TRUNCATE = 0, VAL_APPEND = 1, VAL_OPEN_AS_IS = 2 };
+enum FileType : int { VAL_ASCII = 0, VAL_BINARY = 1 };
+
+// A handle > 0, or -1 when the file cannot be opened.
+int OpenFile(std::string_view path, int mode, int action, int type);
+// One line without its line end, at most maxChars characters (the rest of a
+// longer line is dropped); returns the characters read, -2 at the end of the
+// file, -1 on error.
+int ReadLine(int handle, std::string* line, int maxChars);
+// Writes count characters of text (-1: all) and a line end ("\r\n" in text
+// mode, so other programs of the logger's world read the files); returns the
+// bytes written or a negative value on error.
+int WriteLine(int handle, std::string_view text, int count);
+int CloseFile(int handle);

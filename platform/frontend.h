@@ -1,0 +1,39 @@
+// A front end renders the model and answers what only a person can: popups.
+// Two exist: the Qt window for people and the headless one for tests.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform::ui {
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Called by InitRunTimeEngine; false ends start-up.
+  virtual bool Init(int argc, char* argv[]) = 0;
+  // Runs the event loop on the calling (main) thread until Quit.
+  virtual int Run() = 0;
+  virtual void Quit(int value) = 0;
+  // The model changed; called from any thread, with or without the model's
+  // lock held, so it must only schedule work and never wait.
+  virtual void ModelChanged() = 0;
+  // Popups may be called from any thread; a front end shows them on its GUI
+  // thread and makes a calling worker thread wait for the answer.
+  virtual int MessagePopup(std::string_view title, std::string_view text) = 0;
+  virtual int ConfirmPopup(std::string_view title, std::string_view text) = 0;
+  virtual int FileSelectPopup(std::string_view directory, std::string_view file,
+                              std::string_view pattern, std::string_view title,
+                              int buttonType, std::string* path) = 0;
+  // Drawing and event pumping; any thread, never waiting for the GUI thread.
+  virtual void ProcessDrawEvents() = 0;
+  virtual void ProcessSystemEvents() = 0;
+  virtual void SetMouseCursor(int cursor) = 0;
+};
+
+// Installs the front end that InitRunTimeEngine starts; replaces any earlier one.
+void InstallFrontEnd(std::shared_ptr<FrontEnd> frontEnd);
+std::shared_ptr<FrontEnd> CurrentFrontEnd();
+
+}  // namespace platform::ui
