@@ -85,7 +85,7 @@ struct W {
   }
   constexpr std::string_view view() const { return {data.data(), size}; }
   constexpr const char* c_str() const { return data.data(); }
-  operator std::string() const { return std::string(view()); }  // NOLINT
+  explicit operator std::string() const { return std::string(view()); }
   operator std::string_view() const { return view(); }          // NOLINT
 };
 

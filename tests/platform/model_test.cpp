@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/asynctmr.h"
+#include "platform/encoding.h"
+#include "platform/headless.h"
+#include "platform/uir_format.h"
+#include "platform/ui_model.h"
+#include "platform/userint.h"
+
+namespace fs = std::filesystem;
+using platform::W;
+
+namespace {
+
+// A scratch directory that is the working directory for one test.
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("ostrell-platform-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    fs::create_directories(path_);
+    old_ = fs::current_path();
+    fs::current_path(path_);
+  }
+  ~TempDir() {
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(path_ / name, std::ios::binary) << text;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_, old_;
+};
+
+const char* kSmallUir = R"(# a small resource file
+panel MAIN resource 1 size 300 200 title "Grüße" callback main_cb
+ring MAIN_LANG at 10 10 size 80 20 item "Deutsch" 0 item "English" 1 value 1
+string MAIN_NAME at 10 40 size 100 20 value "ab" maxlen 5
+numeric MAIN_NUM at 10 70 size 50 20 value 7 range 0 10
+checkbox MAIN_FLAG at 10 100 size 50 20
+textbox MAIN_LOG at 120 10 size 150 150
+tab MAIN_TAB at 0 0 size 10 10
+page PAGE_A in MAIN_TAB label "A"
+command PAGE_A_GO at 1 1 size 20 20 label "Go" callback go_cb
+page PAGE_B in MAIN_TAB label "B"
+table PAGE_B_TABLE at 0 0 size 100 100
+panel OTHER resource 2 size 100 100
+)";
+
+}  // namespace
+
+TEST(ResourceFile, NumbersPanelsPagesAndControlsInFileOrder) {
+  platform::uir::ResourceFile res;
+  std::string error;
+  ASSERT_TRUE(platform::uir::Parse(kSmallUir, &res, &error)) << error;
+  ASSERT_EQ(res.panels.size(), 4u);
+  EXPECT_EQ(res.FindByName("PAGE_A")->resource_id, 3);  // after the highest panel number
+  EXPECT_EQ(res.FindByName("PAGE_B")->resource_id, 4);
+  EXPECT_EQ(res.FindByName("MAIN")->controls[0].id, 2);
+  EXPECT_EQ(res.FindByName("PAGE_A")->controls[0].id, 8);
+  EXPECT_EQ(res.FindByName("MAIN")->title, std::string(W("Grüße")));
+  EXPECT_EQ(res.FindByName("MAIN")->controls[5].pages,
+            (std::vector<std::string>{"PAGE_A", "PAGE_B"}));
+}
+
+TEST(ResourceFile, DamagedFilesAreRefusedWithTheirLine) {
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"command X at 1 1\n", "line 1: a control needs a panel"},
+      {"panel P resource 1\nfoo P_X\n", "line 2: unknown kind"},
+      {"panel P resource 1\ncommand P_X at 1\n", "line 2: at takes X Y"},
+      {"panel P resource 1\ncommand P_X label \"open\n", "line 2: unterminated"},
+      {"panel P resource 1\ncommand P_X\ncommand P_X\n", "line 3: name 'P_X' already used"},
+      {"panel P resource 1\npanel Q resource 1\n", "line 2: resource number used twice"},
+      {"panel P resource 1\npage Q in NOPE\n", "line 2: page needs"},
+      {"panel P resource 1\nring P_R at 1 1\n", "line 2: a ring needs items"},
+      {"panel P resource 1\ncommand P_X label \"\xE2\x82\xAC\xE2\x84\x96\"\n", "line 2: text holds"},
+      {"panel P\n", "line 1: panel needs a resource number"},
+  };
+  for (const auto& c : cases) {
+    platform::uir::ResourceFile res;
+    std::string error;
+    EXPECT_FALSE(platform::uir::Parse(c.text, &res, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.why, 0), 0u) << "got: " << error << " for " << c.text;
+  }
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::shared_ptr<platform::ui::HeadlessFrontEnd> front =
+      std::make_shared<platform::ui::HeadlessFrontEnd>();
+  int panel = 0;
+  int page_b = 0;
+  // ids in kSmallUir
+  static constexpr int LANG = 2, NAME = 3, NUM = 4, FLAG = 5, LOG = 6, TAB = 7, GO = 8,
+                       TABLE = 9;
+
+  void SetUp() override {
+    platform::ui::InstallFrontEnd(front);
+    dir.Write("small.uir", kSmallUir);
+    panel = LoadPanel(0, "small.uir", 1);
+    ASSERT_GT(panel, 0);
+    ASSERT_EQ(GetPanelHandleFromTabPage(panel, TAB, 1, &page_b), 0);
+  }
+  void TearDown() override { DiscardPanel(panel); }
+};
+
+TEST_F(ModelTest, LoadPanelFailsForMissingFileOrPanel) {
+  EXPECT_LT(LoadPanel(0, "missing.uir", 1), 0);
+  EXPECT_LT(LoadPanel(0, "small.uir", 9), 0);
+  EXPECT_LT(LoadPanel(0, "small.uir", 3), 0) << "a page is not a top-level panel";
+}
+
+TEST_F(ModelTest, ValuesFollowTheControlKinds) {
+  int v = -1;
+  EXPECT_EQ(GetCtrlVal(panel, LANG, &v), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_LT(SetCtrlVal(panel, LANG, 7), 0) << "no ring item has value 7";
+  EXPECT_EQ(SetCtrlVal(panel, NUM, 99), 0);
+  GetCtrlVal(panel, NUM, &v);
+  EXPECT_EQ(v, 10) << "a numeric entry keeps to its range";
+  EXPECT_EQ(SetCtrlVal(panel, FLAG, 5), 0);
+  GetCtrlVal(panel, FLAG, &v);
+  EXPECT_EQ(v, 1);
+  std::string s;
+  EXPECT_LT(GetCtrlVal(panel, NUM, &s), 0) << "a number is not a text";
+  EXPECT_LT(SetCtrlVal(panel, 999, 1), 0);
+  EXPECT_LT(SetCtrlVal(panel + 100, NAME, "x"), 0);
+}
+
+TEST_F(ModelTest, ReplaceListItemKeepsTheSelectedIndex) {
+  ASSERT_EQ(ReplaceListItem(panel, LANG, 1, "Englisch", 5), 0);
+  int v = 0;
+  GetCtrlVal(panel, LANG, &v);
+  EXPECT_EQ(v, 5);
+  std::string label;
+  GetCtrlVal(panel, LANG, &label);
+  EXPECT_EQ(label, "Englisch");
+  EXPECT_LT(ReplaceListItem(panel, LANG, 2, "x", 1), 0);
+}
+
+TEST_F(ModelTest, TextBoxFindsLinesAcrossAppends) {
+  struct Case {
+    std::vector<std::string> appends;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{}, {}},
+      {{"a"}, {"a"}},
+      {{"a\n"}, {"a"}},
+      {{"a\nb"}, {"a", "b"}},
+      {{"a\n", "b\n"}, {"a", "b"}},
+      {{"a", "b\nc"}, {"ab", "c"}},
+      {{"a\n\nb\n"}, {"a", "", "b"}},
+      {{"\n"}, {""}},
+  };
+  for (const auto& c : cases) {
+    ResetTextBox(panel, LOG, "");
+    for (const auto& a : c.appends) SetCtrlVal(panel, LOG, a);
+    int n = -1;
+    GetNumTextBoxLines(panel, LOG, &n);
+    ASSERT_EQ(n, static_cast<int>(c.lines.size())) << ::testing::PrintToString(c.appends);
+    for (int i = 0; i < n; ++i) {
+      std::string line;
+      EXPECT_EQ(GetTextBoxLine(panel, LOG, i, &line), 0);
+      EXPECT_EQ(line, c.lines[i]);
+    }
+    std::string out;
+    EXPECT_LT(GetTextBoxLine(panel, LOG, n, &out), 0);
+  }
+}
+
+TEST_F(ModelTest, TableRangesAndCellsAreChecked) {
+  ASSERT_EQ(InsertTableColumns(page_b, TABLE, 1, 3, VAL_CELL_STRING), 0);
+  ASSERT_EQ(InsertTableRows(page_b, TABLE, -1, 4, VAL_CELL_STRING), 0);
+  EXPECT_EQ(SetTableCellVal(page_b, TABLE, MakePoint(3, 4), "x"), 0);
+  EXPECT_LT(SetTableCellVal(page_b, TABLE, MakePoint(4, 1), "x"), 0);
+  EXPECT_LT(SetTableCellVal(page_b, TABLE, MakePoint(1, 0), "x"), 0);
+  // A range that leaves the table changes nothing at all.
+  EXPECT_LT(SetTableCellRangeAttribute(page_b, TABLE, MakeRect(3, 1, 3, 3), ATTR_TEXT_BGCOLOR,
+                                       VAL_RED), 0);
+  int colour = 0;
+  GetTableCellAttribute(page_b, TABLE, MakePoint(1, 3), ATTR_TEXT_BGCOLOR, &colour);
+  EXPECT_EQ(colour, VAL_WHITE);
+  EXPECT_LT(InsertTableCellRingItem(page_b, TABLE, MakePoint(1, 1), -1, "x"), 0)
+      << "not a ring cell";
+  SetTableCellAttribute(page_b, TABLE, MakePoint(1, 1), ATTR_CELL_TYPE, VAL_CELL_RING);
+  EXPECT_EQ(InsertTableCellRingItem(page_b, TABLE, MakePoint(1, 1), -1, "x"), 0);
+  EXPECT_EQ(DeleteTableRows(page_b, TABLE, 1, -1), 0);
+  EXPECT_EQ(DeleteTableColumns(page_b, TABLE, 1, -1), 0);
+  EXPECT_EQ(DeleteTableRows(page_b, TABLE, 1, -1), 0) << "emptying an empty table is fine";
+  int rows = -1;
+  GetNumTableRows(page_b, TABLE, &rows);
+  EXPECT_EQ(rows, 0);
+}
+
+TEST_F(ModelTest, PanelStateRoundTripKeepsOtherStatesAndSurvivesDamage) {
+  SetCtrlVal(panel, LANG, 0);
+  SetCtrlVal(panel, NAME, W("ö=\n\\"));
+  SetCtrlVal(panel, NUM, 3);
+  SetCtrlVal(panel, FLAG, 1);
+  ASSERT_EQ(SavePanelState(panel, "state.pcf", 1), 0);
+  ASSERT_EQ(SavePanelState(panel, "state.pcf", 2), 0);
+  SetCtrlVal(panel, NUM, 4);
+  ASSERT_EQ(SavePanelState(panel, "state.pcf", 1), 0);  // replaces section 1 only
+
+  SetCtrlVal(panel, LANG, 1);
+  SetCtrlVal(panel, NAME, "");
+  SetCtrlVal(panel, NUM, 0);
+  SetCtrlVal(panel, FLAG, 0);
+  ASSERT_EQ(RecallPanelState(panel, "state.pcf", 2), 0);
+  int v = 0;
+  GetCtrlVal(panel, LANG, &v);
+  EXPECT_EQ(v, 0);
+  std::string s;
+  GetCtrlVal(panel, NAME, &s);
+  EXPECT_EQ(s, std::string(W("ö=\n\\")));
+  GetCtrlVal(panel, NUM, &v);
+  EXPECT_EQ(v, 3);
+  ASSERT_EQ(RecallPanelState(panel, "state.pcf", 1), 0);
+  GetCtrlVal(panel, NUM, &v);
+  EXPECT_EQ(v, 4);
+
+  // Damaged values and unknown names leave the controls alone.
+  dir.Write("bad.pcf", "[1] MAIN\nMAIN_NUM=abc\nMAIN_LANG=42\nNOPE=1\ngarbage\n");
+  SetCtrlVal(panel, NUM, 2);
+  EXPECT_EQ(RecallPanelState(panel, "bad.pcf", 1), 0);
+  GetCtrlVal(panel, NUM, &v);
+  EXPECT_EQ(v, 2);
+  GetCtrlVal(panel, LANG, &v);
+  EXPECT_EQ(v, 0);
+  EXPECT_LT(RecallPanelState(panel, "missing.pcf", 1), 0);
+  EXPECT_LT(RecallPanelState(panel, "state.pcf", 7), 0);
+}
+
+TEST_F(ModelTest, TabPagesAreDiscardedWithTheirPanel) {
+  int page_a = 0;
+  GetPanelHandleFromTabPage(panel, TAB, 0, &page_a);
+  EXPECT_EQ(SetCtrlAttribute(page_a, GO, ATTR_DIMMED, 1), 0);
+  DiscardPanel(panel);
+  EXPECT_LT(SetCtrlAttribute(page_a, GO, ATTR_DIMMED, 0), 0);
+  panel = LoadPanel(0, "small.uir", 1);
+}
+
+TEST_F(ModelTest, ControlsStaySafeWhileAnotherThreadWrites) {
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      SetCtrlVal(panel, NUM, i % 10);
+      SetCtrlVal(panel, LOG, "line\n");
+      SetCtrlAttribute(panel, NAME, ATTR_TEXT_BGCOLOR, i % 2 ? VAL_RED : VAL_WHITE);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    int v = 0;
+    GetCtrlVal(panel, NUM, &v);
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 10);
+    std::string line;
+    int n = 0;
+    GetNumTextBoxLines(panel, LOG, &n);
+    if (n > 0) GetTextBoxLine(panel, LOG, n - 1, &line);
+    platform::ui::TakeChanges();
+  }
+  stop = true;
+  writer.join();
+}
+
+TEST(Encoding, EveryByteSurvivesTheRoundTripThroughUnicode) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  auto back = platform::text::Utf8ToCp1252(platform::text::Cp1252ToUtf8(all));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, all);
+}
+
+TEST(Encoding, CharactersOutsideTheCodePageAreRefused) {
+  EXPECT_FALSE(platform::text::Utf8ToCp1252("\xC5\x82").has_value());  // l with stroke
+  EXPECT_FALSE(platform::text::Utf8ToCp1252("\xFF").has_value());      // not UTF-8
+  EXPECT_EQ(*platform::text::Utf8ToCp1252("\xE2\x82\xAC"), "\x80");    // euro sign
+  EXPECT_EQ(std::string(W("Lösche")), "L\xF6sche");
+}
+
+TEST(AsyncTimer, TicksStopsAndStartsAgain) {
+  static std::atomic<int> ticks{0};
+  ticks = 0;
+  auto cb = [](int, int, int event, void*, double* first, double*) {
+    if (event == EVENT_TIMER_TICK && *first >= 0) ++ticks;
+    return 0;
+  };
+  int id = NewAsyncTimer(0.01, -1, 0, cb, nullptr);
+  ASSERT_GT(id, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ticks, 0) << "created stopped";
+  SetAsyncTimerAttribute(id, ASYNC_ATTR_ENABLED, 1);
+  for (int i = 0; i < 200 && ticks < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(ticks, 3);
+  EXPECT_EQ(DiscardAsyncTimer(id), 0);
+  int after = ticks;
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_EQ(ticks, after) << "no tick after the discard returned";
+  EXPECT_LT(SetAsyncTimerAttribute(id, ASYNC_ATTR_ENABLED, 1), 0);
+}

@@ -1,0 +1,92 @@
+// Starts the application's panels on the headless front end the way the
+// program's start-up does, without the event loop and the timers, so a test
+// can press buttons, type and read controls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/callbacks.h"
+#include "app/state.h"
+#include "platform/headless.h"
+#include "platform/ui_model.h"
+#include "platform/userint.h"
+#include "ui/Pendral_V2_6.h"
+
+namespace testsupport {
+
+class AppFixture : public ::testing::Test {
+ protected:
+  std::shared_ptr<platform::ui::HeadlessFrontEnd> front;
+
+  // Loads the real resource file, sets the handles, then runs the language and
+  // logger-type callbacks as start-up does, with the given selector values.
+  void StartApp(int lang = 0, int loggerType = 1) {
+    front = std::make_shared<platform::ui::HeadlessFrontEnd>();
+    platform::ui::InstallFrontEnd(front);
+    RegisterAllCallbacks();
+    main_panel = LoadPanel(0, OSTRELL_UIR, MAINPANEL);
+    ASSERT_GT(main_panel, 0);
+    preview_panel = LoadPanel(0, OSTRELL_UIR, PREVIEWPANEL);
+    textbox_panel = LoadPanel(0, OSTRELL_UIR, TEXTBOXPANEL);
+    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 0, &tab_program);
+    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 1, &tab_gsm);
+    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 2, &tab_misc);
+    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 3, &tab_readout);
+    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 4, &tab_sensor);
+    SetCtrlVal(main_panel, MAINPANEL_LANGUAGE, lang);
+    SetCtrlVal(main_panel, MAINPANEL_LOGGER_TYPE, loggerType);
+    CallCtrlCallback(main_panel, MAINPANEL_LANGUAGE, EVENT_COMMIT, 0, 0, nullptr);
+    DeleteTableRows(tab_program, TAB_PROGRAM_TABLE, 1, -1);
+    DeleteTableColumns(tab_program, TAB_PROGRAM_TABLE, 1, -1);
+    CallCtrlCallback(main_panel, MAINPANEL_LOGGER_TYPE, EVENT_COMMIT, 0, 0, nullptr);
+    status_idle();
+  }
+
+  void TearDown() override {
+    for (int p : {main_panel, preview_panel, textbox_panel}) {
+      if (p > 0) DiscardPanel(p);
+    }
+    main_panel = preview_panel = textbox_panel = 0;
+    language = 3;
+    logger_type = 5;
+    debug_messages = 0;
+  }
+
+  // Readers that fail the test on a bad control instead of returning junk.
+  std::string Text(int panel, int control) {
+    std::string s;
+    EXPECT_EQ(GetCtrlVal(panel, control, &s), 0) << "control " << control;
+    return s;
+  }
+  int Int(int panel, int control) {
+    int v = 0;
+    EXPECT_EQ(GetCtrlVal(panel, control, &v), 0) << "control " << control;
+    return v;
+  }
+  std::string Label(int panel, int control) {
+    std::string s;
+    EXPECT_EQ(GetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, &s), 0) << "control " << control;
+    return s;
+  }
+  int Attr(int panel, int control, int attribute) {
+    int v = 0;
+    EXPECT_EQ(GetCtrlAttribute(panel, control, attribute, &v), 0) << "control " << control;
+    return v;
+  }
+  std::string Cell(int col, int row) {
+    std::string s;
+    EXPECT_EQ(GetTableCellVal(tab_program, TAB_PROGRAM_TABLE, MakePoint(col, row), &s), 0);
+    return s;
+  }
+  int CellAttr(int col, int row, int attribute) {
+    int v = 0;
+    EXPECT_EQ(GetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(col, row),
+                                    attribute, &v), 0);
+    return v;
+  }
+};
+
+}  // namespace testsupport
