@@ -12,9 +12,17 @@ inline constexpr unsigned char sync_byte = 0x81;
 inline constexpr std::size_t kMaxRequestText = 87;
 inline constexpr int kLinkBaud = 9600;
 inline constexpr int kReadoutBaud = 230400;
+// The time-out of each byte read or written during an exchange.
+inline constexpr double kByteTimeout = 2.0;
+// The hunt for the sync byte gives up on a line that keeps sending other
+// bytes (another device on the port) after this long or this many bytes.
+inline constexpr double kHuntMaxSeconds = 4.0;
+inline constexpr std::size_t kHuntMaxBytes = 100000;
 
 std::uint16_t frame_crc16(const unsigned char* bytes, std::size_t count);
 std::uint16_t frame_crc16(std::string_view bytes);
+// The CRC register after one more byte, for a CRC computed while bytes arrive.
+std::uint16_t frame_crc16_update(std::uint16_t crc, unsigned char byte);
 // The whole frame for a text; empty when the text is longer than 87 bytes.
 std::vector<unsigned char> build_fenbus_frame(std::string_view text, int byte1,
                                               std::uint32_t address);
@@ -22,11 +30,16 @@ std::vector<unsigned char> build_fenbus_frame(std::string_view text, int byte1,
 // 0 when the port can be opened (closed again); -1 with the popup otherwise.
 int ComCheck(int port);
 // 0: written and drained, port left open; -1, -5: failure (see the result codes).
+// A text longer than 87 bytes is refused with -5 before anything is written.
 int send_fenbus_message(int port, int baud, int byte1, int address, std::string_view text);
 // Reply length >= 0 with the text in *buffer; -4 no sync byte; -5 damaged or cut off.
+// Closes the port on every path.
 int receive_fenbus_message(int port, int baud, std::string* buffer);
 
 // com_port := MAINPANEL_COMPORT; link_status := ComCheck(com_port). Returns link_status.
 int port_check();
 // Pause, send, receive into receive_buffer; sets link_status. Returns the link result.
 int request_exchange(std::string_view request, int baud = kLinkBaud, double pause = 0.1);
+
+// The debug trace's line for a request: secrets masked, no newline.
+std::string request_trace_text(std::string_view request);

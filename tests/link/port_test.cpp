@@ -1,0 +1,331 @@
+// The serial services on pseudo-terminals, the COM port mapping, and the port
+// check's popup.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "link/link.h"
+#include "platform/rs232.h"
+#include "tests/support/app_fixture.h"
+
+namespace fs = std::filesystem;
+using platform::W;
+
+namespace {
+
+// The far end of a line: a pseudo-terminal master.
+struct Pty {
+  int master = -1;
+  std::string slave;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = ptsname(master);
+  }
+  ~Pty() { Close(); }
+  void Close() {
+    if (master >= 0) ::close(master);
+    master = -1;
+  }
+  void Send(std::string_view bytes) const {
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string Receive(std::size_t count) const {
+    std::string got;
+    while (got.size() < count) {
+      pollfd pfd{master, POLLIN, 0};
+      if (::poll(&pfd, 1, 2000) <= 0) break;
+      char buf[4096];
+      ssize_t n = ::read(master, buf, std::min(sizeof buf, count - got.size()));
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  speed_t Speed() const {
+    termios t{};
+    tcgetattr(master, &t);
+    return cfgetospeed(&t);
+  }
+};
+
+// A working directory of its own, holding the COM port mapping file.
+class PortDir {
+ public:
+  PortDir() {
+    path_ = fs::temp_directory_path() / ("ostrell-port-" + std::to_string(::getpid()));
+    fs::create_directories(path_);
+    old_ = fs::current_path();
+    fs::current_path(path_);
+  }
+  ~PortDir() {
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  void Map(const std::string& lines) const { std::ofstream(path_ / kComPortMapFile) << lines; }
+  fs::path path() const { return path_; }
+
+ private:
+  fs::path path_, old_;
+};
+
+int Open(int port, long baud = 9600) { return OpenComConfig(port, "", baud, 0, 8, 1, 512, 512); }
+
+struct MapCase {
+  const char* name;
+  const char* file;
+  int port;
+  const char* device;  // nullptr: no entry
+};
+
+TEST(PortMap, FileEntries) {
+  const MapCase cases[] = {
+      {"plain", "COM3=/dev/pts/7\n", 3, "/dev/pts/7"},
+      {"other number", "COM3=/dev/pts/7\n", 30, nullptr},
+      {"spaces, CRLF, lower case", "  com12 = /dev/ttyUSB0 \r\n", 12, "/dev/ttyUSB0"},
+      {"comment and blank lines", "# COM3=/dev/no\n\nCOM3=/dev/yes", 3, "/dev/yes"},
+      {"last entry wins", "COM2=/dev/a\nCOM2=/dev/b\n", 2, "/dev/b"},
+      {"leading zero", "COM07=/dev/x\n", 7, "/dev/x"},
+      {"no equals sign", "COM3 /dev/pts/7\n", 3, nullptr},
+      {"empty path", "COM3=\n", 3, nullptr},
+      {"sign in number", "COM-3=/dev/x\nCOM+3=/dev/y\n", 3, nullptr},
+      {"path with spaces kept", "COM4=/dev/serial/by-id/usb-My Adapter\n", 4,
+       "/dev/serial/by-id/usb-My Adapter"},
+      {"not a COM line", "PORT3=/dev/x\n", 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = platform::rs232::ParsePortMap(c.file, c.port);
+    if (c.device) {
+      EXPECT_EQ(got.value_or("<none>"), c.device) << c.name;
+    } else {
+      EXPECT_FALSE(got.has_value()) << c.name << ": " << got.value_or("");
+    }
+  }
+}
+
+TEST(PortMap, DefaultsAndRange) {
+  PortDir dir;
+  EXPECT_EQ(platform::rs232::DeviceForPort(1).value_or(""), "/dev/ttyS0");
+  EXPECT_EQ(platform::rs232::DeviceForPort(256).value_or(""), "/dev/ttyS255");
+  EXPECT_FALSE(platform::rs232::DeviceForPort(0).has_value());
+  EXPECT_FALSE(platform::rs232::DeviceForPort(257).has_value());
+  dir.Map("COM1=/dev/pts/9\n");
+  EXPECT_EQ(platform::rs232::DeviceForPort(1).value_or(""), "/dev/pts/9");
+  EXPECT_EQ(platform::rs232::DeviceForPort(2).value_or(""), "/dev/ttyS1");
+  EXPECT_EQ(Open(0), kComBadPort);
+  EXPECT_EQ(Open(257), kComBadPort);
+  EXPECT_EQ(CloseCom(5), kComNotOpen);
+  EXPECT_LT(GetComStat(5), 0);
+}
+
+TEST(PortMap, OnlyTerminalDevicesAreOpened) {
+  PortDir dir;
+  std::ofstream(dir.path() / "plain-file") << "keep me";
+  dir.Map("COM1=/dev/null\nCOM2=" + (dir.path() / "plain-file").string() +
+          "\nCOM3=/dev/ostrell-no-such-device\n");
+  for (int port : {1, 2, 3}) EXPECT_EQ(Open(port), kComNoDevice) << "COM" << port;
+  std::ifstream in(dir.path() / "plain-file");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "keep me");
+}
+
+class PtyPort : public ::testing::Test {
+ protected:
+  PortDir dir;
+  Pty pty;
+  void SetUp() override {
+    ASSERT_FALSE(pty.slave.empty());
+    dir.Map("COM4=" + pty.slave + "\nCOM5=" + pty.slave + "\n");
+  }
+  void TearDown() override {
+    CloseCom(4);
+    CloseCom(5);
+  }
+};
+
+TEST_F(PtyPort, BaudRateIsReallySet) {
+  ASSERT_EQ(Open(4, 230400), 0);
+  EXPECT_EQ(pty.Speed(), B230400);
+  ASSERT_EQ(Open(4, 9600), 0);  // reopening an open port
+  EXPECT_EQ(pty.Speed(), B9600);
+  EXPECT_EQ(Open(4, 12345), kComBadSettings);
+}
+
+TEST_F(PtyPort, RawLineCarriesEveryByteUnchanged) {
+  ASSERT_EQ(Open(4), 0);
+  ASSERT_EQ(SetComTime(4, 2.0), 0);
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  pty.Send(all);
+  std::string got;
+  for (int i = 0; i < 256; ++i) {
+    int b = ComRdByte(4);
+    ASSERT_GE(b, 0) << "byte " << i;
+    got.push_back(static_cast<char>(b));
+  }
+  EXPECT_EQ(got, all);
+
+  for (char c : all) ASSERT_EQ(ComWrtByte(4, static_cast<unsigned char>(c)), 1);
+  while (GetOutQLen(4) > 0) {
+  }
+  EXPECT_EQ(pty.Receive(256), all);
+}
+
+TEST_F(PtyPort, LongStreamArrivesInOrderAcrossBufferRefills) {
+  ASSERT_EQ(OpenComConfig(4, "", 230400, 0, 8, 1, 1000, 1000), 0);
+  SetComTime(4, 2.0);
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data.push_back(static_cast<char>((i * 7) % 251));
+  std::thread writer([&] { pty.Send(data); });
+  std::string got;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    int b = ComRdByte(4);
+    if (b < 0) break;
+    got.push_back(static_cast<char>(b));
+  }
+  writer.join();
+  EXPECT_EQ(got, data);
+}
+
+TEST_F(PtyPort, FlushInQDropsWhatArrivedBefore) {
+  ASSERT_EQ(Open(4), 0);
+  SetComTime(4, 2.0);
+  pty.Send("old");
+  ASSERT_EQ(ComRdByte(4), 'o');  // the rest sits in the buffer
+  usleep(20000);
+  ASSERT_EQ(FlushInQ(4), 0);
+  pty.Send("N");
+  EXPECT_EQ(ComRdByte(4), 'N');
+}
+
+TEST_F(PtyPort, SilentLineTimesOut) {
+  ASSERT_EQ(Open(4), 0);
+  SetComTime(4, 0.2);
+  EXPECT_EQ(ComRdByte(4), kComTimeout);
+  EXPECT_EQ(GetComStat(4), 0);
+}
+
+TEST_F(PtyPort, SecondOpenOfTheSameDeviceFails) {
+  ASSERT_EQ(Open(4), 0);
+  EXPECT_EQ(Open(5), kComNoDevice);
+  EXPECT_LT(GetComStat(5), 0);
+  CloseCom(4);
+  EXPECT_EQ(Open(5), 0) << "closing releases the device";
+}
+
+TEST_F(PtyPort, HangUpFailsAtOnceNotAfterTheTimeOut) {
+  ASSERT_EQ(Open(4), 0);
+  SetComTime(4, 30.0);
+  pty.Send("ab");
+  ASSERT_EQ(ComRdByte(4), 'a');
+  pty.Close();
+  EXPECT_EQ(ComRdByte(4), 'b') << "bytes already received are still delivered";
+  EXPECT_EQ(ComRdByte(4), kComHungUp);
+  EXPECT_EQ(GetComStat(4), kComHungUp);
+  EXPECT_EQ(ComWrtByte(4, 0x81), kComHungUp);
+}
+
+TEST_F(PtyPort, ExchangeOverAPseudoTerminal) {
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  auto frame = build_fenbus_frame("GetIDN!", 0, 0);
+  EXPECT_EQ(pty.Receive(frame.size()), std::string(frame.begin(), frame.end()));
+  std::string reply = "\x81" + std::string(9, '\0') + "\x02" + "ok";
+  std::uint16_t crc = frame_crc16(reply);
+  reply.push_back(static_cast<char>(crc >> 8));
+  reply.push_back(static_cast<char>(crc & 0xFF));
+  pty.Send(reply);
+  std::string text;
+  EXPECT_EQ(receive_fenbus_message(4, kLinkBaud, &text), 2);
+  EXPECT_EQ(text, "ok");
+  EXPECT_EQ(GetComStat(4), kComNotOpen);
+}
+
+TEST_F(PtyPort, LoggerUnpluggedDuringTheReplyEndsTheExchange) {
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  pty.Receive(20);
+  pty.Send("\x81");
+  pty.Close();
+  std::string text;
+  // Whether the sync byte survives the hang-up is the kernel's affair.
+  EXPECT_LT(receive_fenbus_message(4, kLinkBaud, &text), 0);
+  EXPECT_EQ(GetComStat(4), kComNotOpen);
+}
+
+// The port check's popup, through the application's front end.
+class PortCheck : public testsupport::AppFixture {
+ protected:
+  PortDir dir;
+  Pty pty;
+  void SetUp() override {
+    ASSERT_FALSE(pty.slave.empty());
+    dir.Map("COM4=" + pty.slave + "\nCOM5=" + pty.slave + "\nCOM6=/dev/ostrell-none\n");
+  }
+  void TearDown() override {
+    CloseCom(4);
+    CloseCom(5);
+    AppFixture::TearDown();
+  }
+};
+
+TEST_F(PortCheck, OpenablePortPassesAndIsClosedAgain) {
+  StartApp(0);
+  EXPECT_EQ(ComCheck(4), 0);
+  EXPECT_EQ(GetComStat(4), kComNotOpen);
+  EXPECT_TRUE(front->Popups().empty());
+}
+
+TEST_F(PortCheck, PortInUseShowsThePopupInTheCurrentLanguage) {
+  const std::string german = std::string(W("Zugriff auf ComPort nicht möglich!\n\nBitte prüfen, ob die Portnummer korrekt ist!\n"
+        "Bitte prüfen, ob eine andere Anwendung den ComPort blockiert!").view());
+  const std::string english =
+      "No access to specified comport!\n\nPlease check if specified comport is correct!\n"
+      "Please check if comport is blocked by other programs!";
+  struct Case {
+    int language;
+    int port;
+    const char* title;
+    std::string text;
+  } cases[] = {{0, 5, "Achtung", german}, {1, 5, "Error!", english}, {0, 6, "Achtung", german}};
+  for (const auto& c : cases) {
+    StartApp(c.language);
+    ASSERT_EQ(Open(4), 0);  // another user holds the device
+    EXPECT_EQ(ComCheck(c.port), -1);
+    auto popups = front->Popups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].kind, platform::ui::PopupRecord::Message);
+    EXPECT_EQ(popups[0].title, c.title);
+    EXPECT_EQ(popups[0].text, c.text);
+    CloseCom(4);
+    AppFixture::TearDown();
+  }
+}
+
+TEST_F(PortCheck, NoPopupForALanguageOutsideTheTwo) {
+  StartApp(0);
+  language = 3;
+  EXPECT_EQ(ComCheck(6), -1);
+  EXPECT_TRUE(front->Popups().empty());
+}
+
+TEST_F(PortCheck, PortCheckTakesTheSelectedNumber) {
+  StartApp(1);
+  SetCtrlVal(main_panel, MAINPANEL_COMPORT, 6);
+  EXPECT_EQ(port_check(), -1);
+  EXPECT_EQ(com_port, 6);
+  EXPECT_EQ(link_status, -1);
+  SetCtrlVal(main_panel, MAINPANEL_COMPORT, 4);
+  EXPECT_EQ(port_check(), 0);
+  EXPECT_EQ(link_status, 0);
+  EXPECT_EQ(front->Popups().size(), 1u);
+}
+
+}  // namespace
