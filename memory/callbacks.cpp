@@ -2,6 +2,11 @@
 
 const std::vector<NamedCallback>& MemoryCallbacks() {
   static const std::vector<NamedCallback> table = {
+      {"read_battery_voltage", read_battery_voltage, nullptr},
+      {"read_firmware_version", read_firmware_version, nullptr},
+      {"read_serial_number_from_logger", read_serial_number_from_logger, nullptr},
+      {"read_IDN_from_logger", read_IDN_from_logger, nullptr},
+      {"program_IDN_into_logger", program_IDN_into_logger, nullptr},
   };
   return table;
 }

@@ -1,0 +1,103 @@
+// The logger information page: supply voltage, firmware version, serial
+// number and identification string (IDN), and writing a new IDN.
+#include "app/callbacks.h"
+#include "app/state.h"
+#include "link/link.h"
+#include "platform/userint.h"
+#include "ui/Pendral_V2_6.h"
+
+using platform::W;
+
+namespace {
+
+// Statics: bilingual_text hands back a pointer into its arguments.
+constexpr W kBusyDe{"Kommunikation\nläuft!\n\nBitte warten!"};
+constexpr W kBusyEn{"Communication\nin progress!\n\nPlease wait!"};
+constexpr W kOverwriteTitleDe{"Logger IDN überschreiben"};
+constexpr W kOverwriteTitleEn{"Overwrite Logger IDN"};
+constexpr W kOverwriteTextDe{"Wollen Sie wirklich die Logger IDN überschreiben?"};
+constexpr W kOverwriteTextEn{"Do you really want to overwrite the Logger IDN?"};
+constexpr W kTooLongTitleDe{"Achtung"};
+constexpr W kTooLongTitleEn{"Error!"};
+constexpr W kTooLongTextDe{
+    "Die neue IDN ist zu lang!\n\nSie darf höchstens 80 Zeichen lang sein."};
+constexpr W kTooLongTextEn{"The new IDN is too long!\n\nIt may be at most 80 characters long."};
+
+constexpr std::string_view kSetIdn = "SetIDN!";
+// What a request text leaves for the IDN after "SetIDN!".
+constexpr std::size_t kMaxIdn = kMaxRequestText - kSetIdn.size();
+
+void ShowResult(int field, int result, std::string_view text) {
+  if (result >= 0) {
+    SetCtrlVal(tab_misc, field, text);
+    status_ok();
+  } else {
+    SetCtrlVal(tab_misc, field, "Error!");
+    status_error();
+  }
+}
+
+// The four reads: one request, any reply shown as it arrived.
+void ReadIntoField(std::string_view request, int field) {
+  if (port_check() < 0) return;
+  status_busy(bilingual_text(kBusyDe, kBusyEn));
+  SetCtrlVal(tab_misc, field, "");
+  int r = request_exchange(request);
+  ShowResult(field, r, receive_buffer);
+}
+
+}  // namespace
+
+CTRL_CALLBACK(read_battery_voltage) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) ReadIntoField("GetBatVoltage!", TAB_MISC_BATTERY);
+  return 0;
+}
+
+CTRL_CALLBACK(read_firmware_version) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) ReadIntoField("GetFirmwareVersion!", TAB_MISC_FIRMWARE);
+  return 0;
+}
+
+CTRL_CALLBACK(read_serial_number_from_logger) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) ReadIntoField("GetSerialNumber!", TAB_MISC_SERIAL);
+  return 0;
+}
+
+CTRL_CALLBACK(read_IDN_from_logger) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) ReadIntoField("GetIDN!", TAB_MISC_IDN);
+  return 0;
+}
+
+CTRL_CALLBACK(program_IDN_into_logger) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  const char* title = bilingual_text(kOverwriteTitleDe, kOverwriteTitleEn);
+  const char* question = bilingual_text(kOverwriteTextDe, kOverwriteTextEn);
+  if (!title || !question || ConfirmPopup(title, question) != 1) return 0;
+  if (port_check() < 0) return 0;
+
+  std::string idn;
+  GetCtrlVal(tab_misc, TAB_MISC_NEW_IDN, &idn);
+  // A longer IDN does not fit the request frame; cutting it would write an
+  // IDN the user did not enter.
+  if (idn.size() > kMaxIdn) {
+    MessagePopup(bilingual_text(kTooLongTitleDe, kTooLongTitleEn),
+                 bilingual_text(kTooLongTextDe, kTooLongTextEn));
+    return 0;
+  }
+
+  status_busy(bilingual_text(kBusyDe, kBusyEn));
+  text_buffer = idn;
+  SetCtrlVal(tab_misc, TAB_MISC_IDN, "");
+  command_buffer = std::string(kSetIdn) + text_buffer;
+  // The reply to the write is not judged: the read-back decides.
+  if (request_exchange(command_buffer) < 0) ShowResult(TAB_MISC_IDN, -1, "");
+
+  int r = request_exchange("GetIDN!");
+  ShowResult(TAB_MISC_IDN, r >= 0 && receive_buffer == text_buffer ? r : -1, receive_buffer);
+  return 0;
+}

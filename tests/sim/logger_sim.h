@@ -1,0 +1,122 @@
+// A simulated logger on a pseudo-terminal: it answers Fenbus request frames
+// the way the logger does, records every frame it receives, and injects the
+// faults a test asks for. Runs on a thread of its own, in a test process or
+// as the standalone program ostrell-logger-sim.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+// A request frame as the simulator received it.
+struct Frame {
+  double seconds = 0;  // since the simulator started
+  long baud = 0;       // the line speed its side of the pseudo-terminal showed then
+  bool crc_ok = false;
+  std::string text;
+};
+
+enum class FaultKind {
+  Silence,          // no reply at all
+  WrongCrc,         // the reply's CRC damaged
+  CutAfter,         // only the first `bytes` bytes of the reply frame
+  NoiseBeforeSync,  // `noise` sent before the reply frame
+  Delay,            // the reply after `seconds`
+  HangUp,           // the line dropped instead of a reply (an unplugged cable)
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::Silence;
+  std::string request;  // request name with its "!", e.g. "GetIDN!"; empty: every request
+  int count = -1;       // replies it hits; -1 every one
+  std::size_t bytes = 0;
+  std::string noise = std::string("\x00\x55", 2);
+  double seconds = 0;
+};
+
+// "kind[:argument][@Request!][*count]": silence, wrong-crc, cut:N,
+// noise[:HEXBYTES], delay:SECONDS, hangup. Nothing (and *error set) when the
+// text is not a fault.
+std::optional<Fault> ParseFault(std::string_view spec, std::string* error);
+
+// Splits a line into words; "double quotes" keep spaces, and \n \" \\ and
+// \xHH escape inside them.
+std::vector<std::string> SplitWords(std::string_view line, std::string* error = nullptr);
+
+// A transcript line of the file form ("<seconds> <baud> ok|bad <text>") and back.
+std::string FormatFrame(const Frame& frame);
+std::optional<Frame> ParseFrameLine(std::string_view line);
+
+class LoggerSim;
+// A request's handler: the reply text, or nothing for no reply.
+using Handler = std::function<std::optional<std::string>(LoggerSim&, std::string_view args)>;
+
+class LoggerSim {
+ public:
+  // Opens the pseudo-terminal; ok() tells whether that worked.
+  LoggerSim();
+  ~LoggerSim();
+  LoggerSim(const LoggerSim&) = delete;
+  LoggerSim& operator=(const LoggerSim&) = delete;
+
+  bool ok() const { return master_ >= 0; }
+  // The device the program opens, e.g. /dev/pts/7.
+  const std::string& device() const { return device_; }
+
+  void Start();
+  void Stop();
+
+  // The logger's stored values by name (see the constructor for the defaults).
+  void Set(const std::string& key, std::string value);
+  std::string Get(const std::string& key) const;
+  // Handles a request name (with its "!"), replacing any handler for it.
+  void SetHandler(const std::string& request, Handler handler);
+  void AddFault(Fault fault);
+  void ClearFaults();
+  // The logger's own byte 1 and bus address in its replies.
+  void SetReplyHeader(int byte1, std::uint32_t address);
+
+  std::vector<Frame> Transcript() const;
+  // Also writes every frame, as it arrives, to a file (one line each).
+  void SetTranscriptFile(const std::string& path);
+
+  static std::uint16_t Crc(std::string_view bytes);
+  static std::string ReplyFrame(std::string_view text, int byte1 = 0, std::uint32_t address = 0);
+
+ private:
+  void Run();
+  void OnFrame(const std::string& frame);
+  void Reply(std::string_view name, std::string text);
+  bool WriteAll(std::string_view bytes);
+  void Drop();
+  long LineBaud() const;
+  double Now() const;
+
+  int master_ = -1;
+  int holder_ = -1;  // our own descriptor of the device, so the master never sees it unused
+  std::string device_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::chrono::steady_clock::time_point start_;
+
+  mutable std::mutex mu_;
+  std::map<std::string, std::string> values_;
+  std::map<std::string, Handler> handlers_;
+  std::vector<Fault> faults_;
+  std::vector<Frame> transcript_;
+  std::string transcript_file_;
+  int reply_byte1_ = 0;
+  std::uint32_t reply_address_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,167 @@
+// The link against the simulated logger over a real pseudo-terminal, and the
+// simulator's own faults, transcript and text forms.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/state.h"
+#include "link/link.h"
+#include "platform/rs232.h"
+#include "tests/sim/com_map.h"
+#include "tests/sim/logger_sim.h"
+
+namespace {
+
+constexpr int kPort = 8;
+
+class SimLink : public ::testing::Test {
+ protected:
+  sim::ComMapDir dir;
+  sim::LoggerSim logger;
+  void SetUp() override {
+    ASSERT_TRUE(logger.ok());
+    dir.Map(kPort, logger.device());
+    logger.Start();
+    com_port = kPort;
+  }
+  void Fault(const std::string& spec) {
+    std::string error;
+    auto f = sim::ParseFault(spec, &error);
+    ASSERT_TRUE(f) << error;
+    logger.AddFault(*f);
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const auto& f : logger.Transcript()) texts.push_back(f.text);
+    return texts;
+  }
+};
+
+TEST_F(SimLink, AnswersEachRequestAndRecordsIt) {
+  struct Case {
+    const char* request;
+    const char* reply;
+  } cases[] = {{"GetLoggerType!", "1"},
+               {"GetBatVoltage!", "3.62"},
+               {"GetFirmwareVersion!", "V2.6.0"},
+               {"GetSerialNumber!", "O60-004711"},
+               {"SetIDN!Messstelle 7", "Messstelle 7"},
+               {"GetIDN!", "Messstelle 7"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(request_exchange(c.request, kLinkBaud, 0), static_cast<int>(strlen(c.reply)));
+    EXPECT_EQ(receive_buffer, c.reply) << c.request;
+  }
+  auto transcript = logger.Transcript();
+  ASSERT_EQ(transcript.size(), std::size(cases));
+  for (std::size_t i = 0; i < transcript.size(); ++i) {
+    EXPECT_EQ(transcript[i].text, cases[i].request);
+    EXPECT_TRUE(transcript[i].crc_ok);
+    EXPECT_EQ(transcript[i].baud, 9600);
+  }
+}
+
+TEST_F(SimLink, TranscriptShowsTheBaudRateOfTheLine) {
+  EXPECT_GE(request_exchange("GetIDN!", kReadoutBaud, 0), 0);
+  EXPECT_GE(request_exchange("GetIDN!", kLinkBaud, 0), 0);
+  auto t = logger.Transcript();
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].baud, 230400);
+  EXPECT_EQ(t[1].baud, 9600);
+}
+
+TEST_F(SimLink, LargestReplyOverThePseudoTerminal) {
+  std::string big;
+  for (int i = 0; i < 65535; ++i) big.push_back(static_cast<char>(i % 253));
+  logger.SetHandler("ReadFlash!", [&](sim::LoggerSim&, std::string_view) { return big; });
+  EXPECT_EQ(request_exchange("ReadFlash!0,65535", kReadoutBaud, 0), 65535);
+  EXPECT_EQ(receive_buffer, big);
+}
+
+TEST_F(SimLink, LateReplyWithTheLoggersOwnHeaderIsAccepted) {
+  logger.SetReplyHeader(0x17, 0xABCDEF);
+  Fault("delay:0.3@GetBatVoltage!");
+  EXPECT_EQ(request_exchange("GetBatVoltage!", kLinkBaud, 0), 4);
+  EXPECT_EQ(receive_buffer, "3.62");
+}
+
+TEST_F(SimLink, NoiseBeforeSyncIsDropped) {
+  Fault("noise:0055*1");
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), 21);
+  EXPECT_EQ(receive_buffer, "Ostrell60 Datenlogger");
+}
+
+TEST_F(SimLink, DamagedReplyFailsOnlyWhereTheFaultIsAimed) {
+  Fault("wrong-crc@SetIDN!*1");
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), 21);
+  EXPECT_EQ(request_exchange("SetIDN!x", kLinkBaud, 0), -5);
+  EXPECT_EQ(link_status, -5);
+  EXPECT_EQ(request_exchange("SetIDN!x", kLinkBaud, 0), 1) << "the fault hit once only";
+}
+
+TEST_F(SimLink, SilentLoggerGivesNoSyncAfterTheTimeOut) {
+  Fault("silence");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(request_exchange("GetBatVoltage!", kLinkBaud, 0), -4);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"GetBatVoltage!"});
+}
+
+TEST_F(SimLink, CutOffReplyFails) {
+  Fault("cut:14");  // sync, header and three text bytes
+  EXPECT_EQ(request_exchange("GetBatVoltage!", kLinkBaud, 0), -5);
+}
+
+TEST_F(SimLink, LineDroppedDuringTheReplyFails) {
+  Fault("cut:12");
+  Fault("hangup");
+  EXPECT_LT(request_exchange("GetBatVoltage!", kLinkBaud, 0), 0);
+  EXPECT_LT(request_exchange("GetBatVoltage!", kLinkBaud, 0), 0);
+}
+
+TEST_F(SimLink, DamagedRequestIsRecordedAndNotAnswered) {
+  ASSERT_EQ(OpenComConfig(kPort, "", 9600, 0, 8, 1, 512, 512), 0);
+  auto frame = build_fenbus_frame("GetIDN!", 0, 0);
+  frame.back() ^= 0x40;
+  for (auto b : frame) ComWrtByte(kPort, b);
+  while (GetOutQLen(kPort) > 0) {
+  }
+  SetComTime(kPort, 0.3);
+  EXPECT_EQ(ComRdByte(kPort), kComTimeout);
+  CloseCom(kPort);
+  auto t = logger.Transcript();
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].text, "GetIDN!");
+  EXPECT_FALSE(t[0].crc_ok);
+}
+
+TEST(SimText, FaultSpecs) {
+  std::string error;
+  auto f = sim::ParseFault("cut:14@GetIDN!*2", &error);
+  ASSERT_TRUE(f) << error;
+  EXPECT_EQ(f->kind, sim::FaultKind::CutAfter);
+  EXPECT_EQ(f->bytes, 14u);
+  EXPECT_EQ(f->request, "GetIDN!");
+  EXPECT_EQ(f->count, 2);
+  f = sim::ParseFault("noise:0A0B", &error);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->noise, "\x0A\x0B");
+  EXPECT_EQ(f->count, -1);
+  EXPECT_TRUE(f->request.empty());
+  for (const char* bad : {"cut", "silence:3", "noise:0", "delay:x", "fire", "silence@GetIDN",
+                          "silence*x"}) {
+    EXPECT_FALSE(sim::ParseFault(bad, &error)) << bad;
+  }
+}
+
+TEST(SimText, WordsAndTranscriptLines) {
+  EXPECT_EQ(sim::SplitWords(R"(expect value X "a \"b\"\n\xFC" 3)"),
+            (std::vector<std::string>{"expect", "value", "X", "a \"b\"\n\xFC", "3"}));
+  sim::Frame f{1.5, 230400, false, std::string("Set\\IDN!\x01\xFC z", 11)};
+  auto back = sim::ParseFrameLine(sim::FormatFrame(f));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->text, f.text);
+  EXPECT_EQ(back->baud, 230400);
+  EXPECT_FALSE(back->crc_ok);
+}
+
+}  // namespace
