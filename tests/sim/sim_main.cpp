@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/encoding.h"
 #include "tests/sim/logger_sim.h"
 
 namespace {
@@ -27,6 +28,11 @@ constexpr const char* kUsage =
 bool Apply(sim::LoggerSim& s, const std::vector<std::string>& args, std::string* pathFile,
            std::string* error);
 
+// Options arrive as UTF-8; the logger speaks Windows-1252 (\xHH gives any byte).
+std::string ToLoggerText(const std::string& utf8) {
+  return platform::text::Utf8ToCp1252(utf8).value_or(utf8);
+}
+
 bool ApplyScenario(sim::LoggerSim& s, const std::string& file, std::string* pathFile,
                    std::string* error) {
   std::ifstream in(file);
@@ -36,7 +42,7 @@ bool ApplyScenario(sim::LoggerSim& s, const std::string& file, std::string* path
   }
   std::string line;
   while (std::getline(in, line)) {
-    auto words = sim::SplitWords(line, error);
+    auto words = sim::SplitWords(ToLoggerText(line), error);
     if (words.empty() || words[0] != "simulator") continue;
     words.erase(words.begin());
     if (!Apply(s, words, pathFile, error)) return false;
@@ -88,7 +94,8 @@ bool Apply(sim::LoggerSim& s, const std::vector<std::string>& args, std::string*
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(ToLoggerText(argv[i]));
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
