@@ -1,0 +1,215 @@
+// Checks the program's own resource file: every callback it binds exists, and
+// its layout keeps each control readable (inside its panel, not covered by
+// another control).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/callbacks.h"
+#include "platform/ui_model.h"
+#include "platform/uir_format.h"
+
+namespace {
+
+using platform::ui::Kind;
+using platform::uir::ControlDef;
+using platform::uir::PanelDef;
+using platform::uir::ResourceFile;
+
+// Callbacks that the resource file binds but whose code has not landed yet.
+// Remove a name here when its subsystem registers it.
+const std::set<std::string> kStillToCome = {
+    // programming/
+    "select_logger_type",
+    "logger_table_callback",
+    "program_configuration_into_logger",
+    "select_automatic_time_setting",
+    "select_manual_time_setting",
+    "select_automatic_start_time_for_first_measurement",
+    "select_manual_start_time_for_first_measurement",
+    "select_piepser_on_radio_button_callback",
+    "select_piepser_off_radio_button_callback",
+    "select_LED_on_radio_button_callback",
+    "select_LED_off_radio_button_callback",
+    "Save_LoggerProgram_from_Table_to_File",
+    "OpenFile_and_load_LoggerProgram_to_Table",
+    "get_configuration_from_Logger",
+    "enable_GSM_modem",
+    "get_GSM_configuration_from_Logger",
+    // memory/
+    "read_FlashStatus_from_logger",
+    "clear_flash_memory_in_logger",
+    "read_all_data_from_logger_flash",
+    "save_logger_flash_content_to_textfile",
+    "show_preview_panel",
+    "hide_preview_panel",
+    "select_formatierung",
+    "preview_panel_callback",
+    "export_data_to_excel",
+    // sensor/
+    "read_serial_number_from_sensor",
+    "read_address_from_sensor",
+    "read_family_ID_from_sensor",
+    "read_firmware_version_from_sensor",
+    "read_IDN_from_sensor",
+    "read_sensor_measurement_values",
+    "program_sensor_address",
+    "program_sensor_family_ID",
+    "program_sensor_IDN",
+    "check_entered_sensor_address",
+    "check_entered_family_ID",
+};
+
+ResourceFile Load() {
+  ResourceFile res;
+  std::string error;
+  EXPECT_TRUE(platform::uir::ParseFile(OSTRELL_UIR, &res, &error)) << error;
+  return res;
+}
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string s;
+  for (const auto& n : names) s += (s.empty() ? "" : ", ") + n;
+  return s;
+}
+
+std::string Describe(const PanelDef& p, const ControlDef& c) {
+  std::string kind = platform::uir::KindName(c.kind);
+  std::string name = c.name.empty() ? "anonymous " + kind : c.name;
+  return p.name + "/" + name + " (line " + std::to_string(c.line) + ")";
+}
+
+struct Area {
+  int x, y, w, h;
+};
+Area Of(const ControlDef& c) { return {c.x, c.y, c.width, c.height}; }
+bool Overlap(const Area& a, const Area& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool Contains(const Area& outer, const Area& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+// A frame's caption straddles the box's top edge within the box's width.
+bool IsCaptionOn(const ControlDef& text, const ControlDef& box) {
+  return text.kind == Kind::TextMsg && text.y < box.y && text.y + text.height > box.y &&
+         text.x >= box.x && text.x + text.width <= box.x + box.width;
+}
+
+// Why two controls of one panel may not stand where they are, or "".
+std::string Conflict(const ControlDef& a, const ControlDef& b) {
+  if (!Overlap(Of(a), Of(b))) return "";
+  if (a.kind == Kind::Box && b.kind == Kind::Box) return "two frames overlap";
+  for (const auto& [box, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    if (box->kind != Kind::Box) continue;
+    if (Contains(Of(*box), Of(*other)) || IsCaptionOn(*other, *box)) return "";
+    return "crosses the edge of a frame";
+  }
+  return "overlap";
+}
+
+}  // namespace
+
+TEST(ProgramResources, EveryBoundCallbackIsRegisteredOrStillToCome) {
+  RegisterAllCallbacks();
+  ResourceFile res = Load();
+  std::vector<std::string> unbound, landed;
+  std::set<std::string> bound;
+  auto check = [&](const std::string& name, bool registered, const std::string& where) {
+    bound.insert(name);
+    if (registered) {
+      if (kStillToCome.count(name)) landed.push_back(name);
+    } else if (!kStillToCome.count(name)) {
+      unbound.push_back(name + " (" + where + ")");
+    }
+  };
+  for (const PanelDef& p : res.panels) {
+    if (!p.callback.empty()) {
+      check(p.callback, platform::ui::FindPanelCallback(p.callback) != nullptr, p.name);
+    }
+    for (const ControlDef& c : p.controls) {
+      if (c.callback.empty()) continue;
+      check(c.callback, platform::ui::FindControlCallback(c.callback) != nullptr, Describe(p, c));
+    }
+  }
+  EXPECT_TRUE(unbound.empty()) << "bound in the resource file but registered by no subsystem: "
+                               << Join(unbound);
+
+  std::vector<std::string> stale;
+  for (const auto& name : kStillToCome) {
+    if (!bound.count(name)) stale.push_back(name);
+  }
+  EXPECT_TRUE(stale.empty()) << "listed as still to come but bound nowhere in the file: "
+                             << Join(stale);
+  if (!landed.empty()) {
+    std::cout << "note: registered now, remove from kStillToCome: " << Join(landed) << "\n";
+  }
+}
+
+TEST(ProgramResources, EveryControlLiesInsideItsPanel) {
+  ResourceFile res = Load();
+  for (const PanelDef& p : res.panels) {
+    Area panel{0, 0, p.width, p.height};
+    for (const ControlDef& c : p.controls) {
+      EXPECT_TRUE(c.width > 0 && c.height > 0 && Contains(panel, Of(c)))
+          << Describe(p, c) << " at " << c.x << "," << c.y << " size " << c.width << "x" << c.height
+          << " leaves its panel of " << p.width << "x" << p.height;
+    }
+  }
+}
+
+TEST(ProgramResources, TabPagesFitTheirTabControl) {
+  ResourceFile res = Load();
+  int pages = 0;
+  for (const PanelDef& p : res.panels) {
+    for (const ControlDef& tab : p.controls) {
+      if (tab.kind != Kind::Tab) continue;
+      for (const std::string& name : tab.pages) {
+        const PanelDef* page = res.FindByName(name);
+        ASSERT_NE(page, nullptr) << name;
+        ++pages;
+        EXPECT_LE(page->width, tab.width) << name;
+        EXPECT_LE(page->height, tab.height) << name;
+      }
+    }
+  }
+  EXPECT_GT(pages, 0);
+}
+
+TEST(ProgramResources, NoControlCoversAnother) {
+  ResourceFile res = Load();
+  for (const PanelDef& p : res.panels) {
+    for (std::size_t i = 0; i < p.controls.size(); ++i) {
+      for (std::size_t j = i + 1; j < p.controls.size(); ++j) {
+        std::string why = Conflict(p.controls[i], p.controls[j]);
+        EXPECT_EQ(why, "") << Describe(p, p.controls[i]) << " and " << Describe(p, p.controls[j]);
+      }
+    }
+  }
+}
+
+// The rules above must see a real fault, so they are tried on a small file.
+TEST(ProgramResources, LayoutRulesCatchCoveredAndCrossingControls) {
+  const char* text =
+      "panel P resource 1 size 300 200\n"
+      "box - at 10 20 size 200 100\n"
+      "textmsg CAPTION at 20 12 size 80 18 value \" Frame \"\n"
+      "command INSIDE at 20 40 size 80 30 label \"ok\"\n"
+      "command CROSSING at 180 40 size 60 30 label \"x\"\n"
+      "textmsg COVERING at 30 50 size 40 18 value \"y\"\n"
+      "textmsg LOW at 20 110 size 80 18 value \"z\"\n";
+  ResourceFile res;
+  std::string error;
+  ASSERT_TRUE(platform::uir::Parse(text, &res, &error)) << error;
+  const auto& c = res.panels[0].controls;
+  EXPECT_EQ(Conflict(c[0], c[1]), "") << "a caption on its frame";
+  EXPECT_EQ(Conflict(c[0], c[2]), "") << "a button inside a frame";
+  EXPECT_EQ(Conflict(c[0], c[3]), "crosses the edge of a frame");
+  EXPECT_EQ(Conflict(c[2], c[4]), "overlap");
+  EXPECT_EQ(Conflict(c[0], c[5]), "crosses the edge of a frame") << "a text on the bottom edge";
+  EXPECT_EQ(Conflict(c[1], c[2]), "");
+}
