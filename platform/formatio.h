@@ -1,5 +1,7 @@
 // Text formatting and file services: splitting texts by a format, pattern
 // search, and line-oriented text files. Texts are Windows-1252 bytes.
+// Where a whole text is meant (Scan's source, a count of -1) the text ends at
+// its first NUL byte, as the C buffers of the logger's world did.
 #pragma once
 
 #include <initializer_list>
