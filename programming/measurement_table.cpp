@@ -1,0 +1,295 @@
+#include "programming/measurement_table.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/callbacks.h"
+#include "app/state.h"
+#include "platform/formatio.h"
+#include "platform/userint.h"
+#include "ui/Pendral_V2_6.h"
+
+namespace {
+
+constexpr int kTableRows = 200;
+constexpr int kActiveColumn = 2;
+// The first column whose cells follow the row state's edit mode.
+constexpr int kFirstEntryColumn = 3;
+
+constexpr int kActiveRowColour = 0xFFFFFF;
+constexpr int kInactiveRowColour = 0xE0E0E0;
+constexpr int kValidCellColour = 0xFFFFFF;
+constexpr int kInvalidCellColour = 0xFF0000;
+
+constexpr const char* kAdditionalCommandsFile = "OstrellRS485_Additional_Commands.txt";
+constexpr int kMaxCommandLength = 1000;
+
+struct ColumnSetup {
+  int width;
+  const char* header;
+  int defaultMode;
+  int maxEntryLength;  // -1: none set
+};
+
+// The build's own headers; select_language replaces them with the current
+// language's right after every build.
+constexpr ColumnSetup kRs485Columns[] = {
+    {60, "Schritt", VAL_INDICATOR, -1},
+    {60, "Aktiv", VAL_HOT, -1},
+    {90, "Port (1...4)", VAL_HOT, 1},
+    {75, "Family ID", VAL_HOT, 2},
+    {100, "Sensor Adresse", VAL_HOT, 6},
+    {140, "Befehl", VAL_HOT, -1},
+};
+constexpr ColumnSetup kSdi12Columns[] = {
+    {60, "Schritt", VAL_INDICATOR, -1},
+    {60, "Aktiv", VAL_HOT, -1},
+    {90, "Port (1...4)", VAL_HOT, -1},
+    {100, "Sensor Adresse", VAL_HOT, -1},
+    {215, "Befehl", VAL_HOT, -1},
+};
+
+const std::vector<std::string> kRs485Commands = {
+    "GetWaterContent!", "GetPermittivity!",  "GetCounts!",
+    "GetTemperature!",  "GetSupplyVoltage!", "GetAllMeasurements!",
+};
+const std::vector<std::string> kSdi12Commands = {"D0!", "M!"};
+
+bool IsRs485(int loggerType) { return loggerType == 1 || loggerType == 3 || loggerType == 4; }
+
+int TableColumns() {
+  int n = 0;
+  GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &n);
+  return n;
+}
+
+// The user's own extra commands, one per line; a missing file just means
+// none. The file is the user's, so nothing in it is judged or trimmed.
+std::vector<std::string> ReadAdditionalCommands() {
+  std::vector<std::string> items;
+  int file = OpenFile(kAdditionalCommandsFile, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII);
+  if (file < 0) return items;
+  std::string line;
+  for (;;) {
+    line.clear();
+    if (ReadLine(file, &line, kMaxCommandLength) < 0) break;  // end of file or read error
+    // A CR inside a line ends the item, as does a NUL of a damaged file.
+    line.resize(std::min(line.size(), line.find_first_of(std::string_view("\r\n\0", 3))));
+    items.push_back(line);
+  }
+  CloseFile(file);
+  return items;
+}
+
+void SetUpColumns(const ColumnSetup* columns, int count) {
+  InsertTableColumns(tab_program, TAB_PROGRAM_TABLE, 1, count, VAL_CELL_STRING);
+  for (int c = 1; c <= count; ++c) {
+    const ColumnSetup& s = columns[c - 1];
+    SetTableColumnAttribute(tab_program, TAB_PROGRAM_TABLE, c, ATTR_COLUMN_WIDTH, s.width);
+    SetTableColumnAttribute(tab_program, TAB_PROGRAM_TABLE, c, ATTR_USE_LABEL_TEXT, 1);
+    SetTableColumnAttribute(tab_program, TAB_PROGRAM_TABLE, c, ATTR_LABEL_TEXT, s.header);
+    SetTableColumnAttribute(tab_program, TAB_PROGRAM_TABLE, c, ATTR_CELL_DEFAULT_MODE,
+                            s.defaultMode);
+    SetTableColumnAttribute(tab_program, TAB_PROGRAM_TABLE, c, ATTR_HEADER_HIDDEN, 0);
+    if (s.maxEntryLength >= 0) {
+      SetTableColumnAttribute(tab_program, TAB_PROGRAM_TABLE, c, ATTR_MAX_ENTRY_LENGTH,
+                              s.maxEntryLength);
+    }
+  }
+}
+
+void AppendRows(int lastColumn, const std::vector<std::string>& builtIn,
+                const std::vector<std::string>& extra) {
+  for (int row = 1; row <= kTableRows; ++row) {
+    InsertTableRows(tab_program, TAB_PROGRAM_TABLE, -1, 1, VAL_CELL_STRING);
+    Point step = MakePoint(1, row);
+    SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, step, std::to_string(row));
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, step, ATTR_CELL_MODE, VAL_INDICATOR);
+
+    Point activeCell = MakePoint(kActiveColumn, row);
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, activeCell, ATTR_CELL_TYPE,
+                          VAL_CELL_BUTTON);
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, activeCell, ATTR_CELL_MODE, VAL_HOT);
+
+    bool active = row == 1;
+    if (const char* text = active_text(active)) {
+      SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, activeCell, text);
+    }
+    set_measurement_row_state(row, active, lastColumn, RowColouring::KeepActiveCell);
+
+    Point command = MakePoint(lastColumn, row);
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, command, ATTR_CELL_TYPE,
+                          VAL_CELL_RING);
+    for (const auto& item : builtIn) {
+      InsertTableCellRingItem(tab_program, TAB_PROGRAM_TABLE, command, -1, item);
+    }
+    for (const auto& item : extra) {
+      InsertTableCellRingItem(tab_program, TAB_PROGRAM_TABLE, command, -1, item);
+    }
+  }
+}
+
+// ---- live checks ---------------------------------------------------------------
+
+// The background a cell text earns, or nothing to leave the colour as it is.
+using CellCheck = std::optional<int> (*)(std::string_view text);
+
+std::optional<int> AllCharsOrEmpty(std::string_view text, bool (*ok)(char)) {
+  return std::all_of(text.begin(), text.end(), ok) ? kValidCellColour : kInvalidCellColour;
+}
+
+std::optional<int> CheckPort(std::string_view text) {
+  return AllCharsOrEmpty(text, [](char c) { return c >= '0' && c <= '4'; });
+}
+
+std::optional<int> CheckHex(std::string_view text) {
+  return AllCharsOrEmpty(text, [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  });
+}
+
+// One character: a digit, an ASCII letter or "?". An emptied cell keeps its
+// colour.
+std::optional<int> CheckSdi12Address(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.size() > 1) return kInvalidCellColour;
+  char c = text[0];
+  bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+            c == '?';
+  return ok ? kValidCellColour : kInvalidCellColour;
+}
+
+enum class Layouts { Any, Rs485, Sdi12 };
+
+struct LiveCheckRule {
+  int column;
+  Layouts layouts;
+  CellCheck check;
+};
+
+// Chosen by the current logger type, not by the layout the table was built
+// in: a loaded configuration changes the type without a rebuild.
+constexpr LiveCheckRule kLiveChecks[] = {
+    {3, Layouts::Any, CheckPort},
+    {4, Layouts::Rs485, CheckHex},
+    {5, Layouts::Rs485, CheckHex},
+    {4, Layouts::Sdi12, CheckSdi12Address},
+};
+
+bool Applies(Layouts layouts, int loggerType) {
+  switch (layouts) {
+    case Layouts::Any: return true;
+    case Layouts::Rs485: return IsRs485(loggerType);
+    case Layouts::Sdi12: return loggerType == 2;
+  }
+  return false;
+}
+
+void RunLiveCheck() {
+  Point cell{};
+  if (GetActiveTableCell(tab_program, TAB_PROGRAM_TABLE, &cell) < 0) return;
+  int type = logger_type;
+  for (const auto& rule : kLiveChecks) {
+    if (rule.column != cell.x || !Applies(rule.layouts, type)) continue;
+    std::string text;
+    if (GetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, &text) < 0) return;
+    if (auto colour = rule.check(text)) {
+      SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, cell, ATTR_TEXT_BGCOLOR, *colour);
+    }
+    return;
+  }
+}
+
+void ToggleRow() {
+  Point cell{};
+  if (GetActiveTableCell(tab_program, TAB_PROGRAM_TABLE, &cell) < 0) return;
+  if (cell.x != kActiveColumn) return;
+  std::string text;
+  if (GetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, &text) < 0) return;
+  bool nowActive = !is_active_text(text);
+  if (const char* newText = active_text(nowActive)) {
+    SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, newText);
+  }
+  set_measurement_row_state(cell.y, nowActive, table_last_column(logger_type));
+}
+
+}  // namespace
+
+int table_last_column(int loggerType) {
+  if (IsRs485(loggerType)) return 6;
+  if (loggerType == 2) return 5;
+  return 0;
+}
+
+bool is_active_text(std::string_view text) { return text == "Ja" || text == "Yes"; }
+
+const char* active_text(bool active) {
+  return active ? bilingual_text("Ja", "Yes") : bilingual_text("Nein", "No");
+}
+
+void set_measurement_row_state(int row, bool active, int lastColumn, RowColouring colouring) {
+  int last = std::min(lastColumn, TableColumns());
+  if (last < 1) return;
+  int colour = active ? kActiveRowColour : kInactiveRowColour;
+  if (colouring == RowColouring::WholeRow || last < kActiveColumn) {
+    SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(row, 1, 1, last),
+                               ATTR_TEXT_BGCOLOR, colour);
+  } else {
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(1, row), ATTR_TEXT_BGCOLOR,
+                          colour);
+    if (last > kActiveColumn) {
+      SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE,
+                                 MakeRect(row, kActiveColumn + 1, 1, last - kActiveColumn),
+                                 ATTR_TEXT_BGCOLOR, colour);
+    }
+  }
+  for (int c = kFirstEntryColumn; c <= last; ++c) {
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(c, row), ATTR_CELL_MODE,
+                          active ? VAL_HOT : VAL_INDICATOR);
+  }
+}
+
+CTRL_CALLBACK(select_logger_type) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+
+  int type = 0;
+  GetCtrlVal(main_panel, MAINPANEL_LOGGER_TYPE, &type);
+  logger_type = type;
+
+  // A rebuild starts from nothing, also for the type already shown.
+  DeleteTableRows(tab_program, TAB_PROGRAM_TABLE, 1, -1);
+  DeleteTableColumns(tab_program, TAB_PROGRAM_TABLE, 1, -1);
+
+  if (IsRs485(type)) {
+    SetUpColumns(kRs485Columns, 6);
+    // Hidden while 200 rows with their command lists go in, shown once below.
+    SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
+    AppendRows(6, kRs485Commands, ReadAdditionalCommands());
+  } else if (type == 2) {
+    SetUpColumns(kSdi12Columns, 5);
+    AppendRows(5, kSdi12Commands, {});
+  }
+
+  SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1);
+  ProcessDrawEvents();
+  // The language callback puts the current language's headers and Active
+  // words over the ones the build wrote.
+  CallCtrlCallback(main_panel, MAINPANEL_LANGUAGE, EVENT_COMMIT, 0, 0, nullptr);
+  return 0;
+}
+
+CTRL_CALLBACK(logger_table_callback) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
+  if (event == EVENT_COMMIT) {
+    int lang = 0;
+    GetCtrlVal(main_panel, MAINPANEL_LANGUAGE, &lang);
+    language = lang;
+    ToggleRow();
+  }
+  RunLiveCheck();
+  return 0;
+}

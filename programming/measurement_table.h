@@ -1,0 +1,31 @@
+// The measurement table on the program tab: its layouts and the two states a
+// row can be in. The table itself is built by select_logger_type and edited
+// through logger_table_callback (app/callbacks.h).
+#pragma once
+
+#include <string_view>
+
+// The last column of the layout that a logger type gives: 6 for the RS-485
+// types 1, 3, 4, 5 for the SDI-12 type 2, 0 for any other (no table).
+int table_last_column(int loggerType);
+
+// A row counts as active when its Active text is either language's "yes".
+bool is_active_text(std::string_view text);
+
+// The Active text of a state in the current language, or nullptr when the
+// language is neither German nor English (the cell's text then stays).
+const char* active_text(bool active);
+
+enum class RowColouring {
+  WholeRow,        // columns 1 to the last, the Active cell included
+  KeepActiveCell,  // the Active cell keeps its background (the build)
+};
+
+// Gives a row the background and edit modes of a state: white and editable
+// for an active row, light grey and read-only for an inactive one, the modes
+// on columns 3 to lastColumn. The Step and Active cells keep their modes, and
+// the Active text is left to the caller. Columns beyond the table's own are
+// skipped, so a row of a table built for a narrower layout still ends up in
+// one consistent state. lastColumn 0 changes nothing.
+void set_measurement_row_state(int row, bool active, int lastColumn,
+                               RowColouring colouring = RowColouring::WholeRow);
