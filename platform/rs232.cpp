@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -119,8 +120,31 @@ using Clock = std::chrono::steady_clock;
 // when the caller asks how much is still queued.
 constexpr std::size_t kWriteChunk = 4096;
 
+// Every serial call takes its port's lock, once per byte on the read path:
+// a lock whose release is a plain store costs half of a mutex there. A port
+// serves one operation at a time, so waiting is rare; a waiter yields (a
+// blocking read holds the lock for up to its time-out).
+class PortLock {
+ public:
+  void lock() {
+    if (!held_.exchange(true, std::memory_order_acquire)) return;
+    for (int spins = 0;; ++spins) {
+      if (!held_.load(std::memory_order_relaxed) &&
+          !held_.exchange(true, std::memory_order_acquire)) {
+        return;
+      }
+      if (spins < 64) continue;
+      std::this_thread::sleep_for(std::chrono::microseconds(spins < 1000 ? 0 : 200));
+    }
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct Port {
-  std::mutex mu;
+  PortLock mu;
   bool open = false;
   int fd = -1;
   std::shared_ptr<MemoryPort> memory;

@@ -240,26 +240,71 @@ LoggerSim::LoggerSim() : start_(Clock::now()) {
       {"idn", "Ostrell60 Datenlogger"},
       // Bytes of a new IDN that the logger keeps; empty: all of them.
       {"idn_max", ""},
+      // The one sensor on the bus, reached while its power is on.
+      {"sensor_power", "0"},
+      {"sensor_serial", "QS-000815"},
+      {"sensor_address", "00012F"},
+      {"sensor_family", "0A"},
+      {"sensor_firmware", "1.03"},
+      {"sensor_idn", "Sensor 1"},
+      {"sensor_values", "1234,12.5,23.75,21.5,3.3"},
+      // How the sensor echoes a written value: "hex" the value as sent,
+      // "decimal" (family ID) its decimal value, anything else that text.
+      {"sensor_echo", "hex"},
   };
   auto value = [](const char* key) {
     return [key](LoggerSim& s, std::string_view) -> std::optional<std::string> {
       return s.Get(key);
     };
   };
+  // Requests that the sensor answers while its power is on and the logger otherwise.
+  auto shared = [](const char* loggerKey, const char* sensorKey) {
+    return [loggerKey, sensorKey](LoggerSim& s, std::string_view) -> std::optional<std::string> {
+      return s.Get(s.Get("sensor_power") == "1" ? sensorKey : loggerKey);
+    };
+  };
+  // A sensor write: stores the value and answers with the configured echo.
+  auto sensorWrite = [](const char* key, bool hex) {
+    return [key, hex](LoggerSim& s, std::string_view args) -> std::optional<std::string> {
+      s.Set(key, std::string(args));
+      std::string echo = s.Get("sensor_echo");
+      if (echo == "hex") return std::string(args);
+      if (echo == "decimal" && hex) {
+        return std::to_string(std::stoul(std::string(args.empty() ? "0" : args), nullptr, 16));
+      }
+      return echo;
+    };
+  };
   handlers_ = {
       {"GetLoggerType!", value("logger_type")},
       {"GetBatVoltage!", value("battery")},
-      {"GetFirmwareVersion!", value("firmware")},
-      {"GetSerialNumber!", value("serial")},
-      {"GetIDN!", value("idn")},
+      {"GetFirmwareVersion!", shared("firmware", "sensor_firmware")},
+      {"GetSerialNumber!", shared("serial", "sensor_serial")},
+      {"GetIDN!", shared("idn", "sensor_idn")},
       {"SetIDN!",
-       [](LoggerSim& s, std::string_view args) -> std::optional<std::string> {
+       [sensorWrite](LoggerSim& s, std::string_view args) -> std::optional<std::string> {
+         if (s.Get("sensor_power") == "1") return sensorWrite("sensor_idn", false)(s, args);
          std::string idn(args);
          std::string max = s.Get("idn_max");
          if (!max.empty()) idn = idn.substr(0, std::stoul(max));
          s.Set("idn", idn);
          return idn;
        }},
+      {"SwitchOnPower!",
+       [](LoggerSim& s, std::string_view) -> std::optional<std::string> {
+         s.Set("sensor_power", "1");
+         return std::string("Power on");
+       }},
+      {"SwitchOffPower!",
+       [](LoggerSim& s, std::string_view) -> std::optional<std::string> {
+         s.Set("sensor_power", "0");
+         return std::string("Power off");
+       }},
+      {"GetAddress!", value("sensor_address")},
+      {"GetFamily!", value("sensor_family")},
+      {"GetAllMeasurements!", value("sensor_values")},
+      {"SetAddress!", sensorWrite("sensor_address", true)},
+      {"SetFamily!", sensorWrite("sensor_family", true)},
   };
 
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -444,7 +489,14 @@ void LoggerSim::Reply(std::string_view name, std::string text) {
     byte1 = reply_byte1_;
     address = reply_address_;
   }
-  std::string out = ReplyFrame(text, byte1, address);
+  // The same large reply again (a benchmark's) is not framed again.
+  if (text != last_text_ || byte1 != last_byte1_ || address != last_address_) {
+    last_frame_ = ReplyFrame(text, byte1, address);
+    last_text_ = std::move(text);
+    last_byte1_ = byte1;
+    last_address_ = address;
+  }
+  std::string out = last_frame_;
   bool silent = false, hangUp = false, cut = false;
   for (const Fault& f : hits) {
     switch (f.kind) {

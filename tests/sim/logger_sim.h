@@ -115,6 +115,10 @@ class LoggerSim {
   std::vector<Fault> faults_;
   std::vector<Frame> transcript_;
   std::string transcript_file_;
+  // The last reply framed (only the answering thread touches these).
+  std::string last_text_, last_frame_;
+  int last_byte1_ = -1;
+  std::uint32_t last_address_ = 0;
   int reply_byte1_ = 0;
   std::uint32_t reply_address_ = 0;
 };
