@@ -24,8 +24,6 @@ using platform::uir::ResourceFile;
 // Remove a name here when its subsystem registers it.
 const std::set<std::string> kStillToCome = {
     // programming/
-    "select_logger_type",
-    "logger_table_callback",
     "program_configuration_into_logger",
     "select_automatic_time_setting",
     "select_manual_time_setting",
@@ -50,18 +48,6 @@ const std::set<std::string> kStillToCome = {
     "select_formatierung",
     "preview_panel_callback",
     "export_data_to_excel",
-    // sensor/
-    "read_serial_number_from_sensor",
-    "read_address_from_sensor",
-    "read_family_ID_from_sensor",
-    "read_firmware_version_from_sensor",
-    "read_IDN_from_sensor",
-    "read_sensor_measurement_values",
-    "program_sensor_address",
-    "program_sensor_family_ID",
-    "program_sensor_IDN",
-    "check_entered_sensor_address",
-    "check_entered_family_ID",
 };
 
 ResourceFile Load() {
@@ -145,9 +131,8 @@ TEST(ProgramResources, EveryBoundCallbackIsRegisteredOrStillToCome) {
   }
   EXPECT_TRUE(stale.empty()) << "listed as still to come but bound nowhere in the file: "
                              << Join(stale);
-  if (!landed.empty()) {
-    std::cout << "note: registered now, remove from kStillToCome: " << Join(landed) << "\n";
-  }
+  // The list only shrinks: a name whose code has landed must leave it.
+  EXPECT_TRUE(landed.empty()) << "registered now, remove from kStillToCome: " << Join(landed);
 }
 
 TEST(ProgramResources, EveryControlLiesInsideItsPanel) {

@@ -1,0 +1,156 @@
+#include <cstdio>
+#include <string>
+
+#include "app/callbacks.h"
+#include "app/state.h"
+#include "link/link.h"
+#include "platform/userint.h"
+#include "sensor/sensor_service.h"
+#include "ui/Pendral_V2_6.h"
+
+using platform::W;
+
+namespace {
+
+// A program operation reads at most this much of its entry, a live check this much.
+constexpr std::size_t kEntryRead = 99;
+constexpr std::size_t kLiveCheckRead = 9;
+constexpr std::size_t kMaxIdn = 49;
+
+void popup(const char* germanTitle, const char* germanText, const char* englishTitle,
+           const char* englishText) {
+  const char* title = bilingual_text(germanTitle, englishTitle);
+  const char* text = bilingual_text(germanText, englishText);
+  if (title && text) MessagePopup(title, text);
+}
+
+std::string entry_text(int entry, std::size_t limit) {
+  std::string text;
+  GetCtrlVal(tab_sensor, entry, &text);
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
+
+// The hexadecimal checks that the address and the family ID share; the
+// value, or -1 after the refusal's popup.
+long checked_hex_entry(const std::string& text, long max, const char* germanEmpty,
+                       const char* englishEmpty, const char* germanRange,
+                       const char* englishRange) {
+  if (text.empty()) {
+    popup("Hinweis", germanEmpty, "Error!", englishEmpty);
+    return -1;
+  }
+  if (!all_hex_digits(text)) {
+    popup("Achtung", "Es sind nur die Ziffern 0...9 und A...F oder a...f erlaubt!", "Error!",
+          "Allowed address characters: 0...9 and A...F or a...f!");
+    return -1;
+  }
+  long value = hex_entry_value(text, max);
+  if (value < 0) popup("Hinweis", germanRange, "Error!", englishRange);
+  return value;
+}
+
+// Sends the request inside the power bracket and accepts it only when the
+// sensor echoes one of the expected texts; the echo field then shows `shown`.
+void program_setting(const std::string& request, const std::vector<std::string>& echoes,
+                     int echoField, const std::string& shown) {
+  command_buffer = request;
+  status_busy(bilingual_text(W("Kommunikation\nläuft!\n\nBitte warten!"),
+                             W("Communication\nin progress!\n\nPlease wait!")));
+  sensor_power_bracket(PowerForm::A, command_buffer, [&](int result) {
+    if (result < 0) {
+      status_error();
+      popup("Error!",
+            W("Keine Kommunikation mit Sensor möglich! Bitte Anschlusskabel und "
+              "Spannungsversorgung prüfen!").c_str(),
+            "Error!",
+            "Communication with sensor failed! Please check cable connections to sensor and "
+            "power supply!");
+      return;
+    }
+    // The whole reply must match, as a text: it ends at the first zero byte.
+    std::string reply = receive_buffer.c_str();
+    for (const auto& echo : echoes) {
+      if (reply == echo) {
+        SetCtrlVal(tab_sensor, echoField, shown);
+        status_ok();
+        return;
+      }
+    }
+    status_error();
+  });
+}
+
+void live_hex_check(int entry, int button) {
+  bool bad = !all_hex_digits(entry_text(entry, kLiveCheckRead));
+  SetCtrlAttribute(tab_sensor, entry, ATTR_TEXT_BGCOLOR, bad ? VAL_RED : VAL_WHITE);
+  SetCtrlAttribute(tab_sensor, button, ATTR_DIMMED, bad ? 1 : 0);
+}
+
+}  // namespace
+
+CTRL_CALLBACK(program_sensor_address) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  if (port_check() < 0) return 0;
+  long value = checked_hex_entry(
+      entry_text(TAB_SENSOR_NEW_ADDRESS, kEntryRead), 0xFFFFFF,
+      "Bitte zuerst eine Adresse eingeben!", "Please enter a valid address first!",
+      W("Ungültige Fenbus Adresse! Bitte gültige Adresse im Bereich 0x000000 bis 0xFFFFFF "
+        "angeben!").c_str(),
+      "Invalid Fenbus Address! Please enter a valid Fenbus address between 0x000000 and "
+      "0xFFFFFF !");
+  if (value < 0) return 0;
+  char echo[24];
+  std::snprintf(echo, sizeof echo, "%06lX", value);
+  program_setting(std::string("SetAddress!") + echo, {echo}, TAB_SENSOR_ADDRESS, echo);
+  return 0;
+}
+
+CTRL_CALLBACK(program_sensor_family_ID) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  if (port_check() < 0) return 0;
+  long value = checked_hex_entry(
+      entry_text(TAB_SENSOR_NEW_FAMILY, kEntryRead), 0xFF,
+      "Bitte zuerst eine Family-ID eingeben!", "Please enter a valid family ID first!",
+      W("Ungültige Family-ID! Bitte gültige Family-ID im Bereich 0x00 bis 0xFF angeben!").c_str(),
+      "Invalid family ID! Family ID must be a value between 0x00 and 0xFF !");
+  if (value < 0) return 0;
+  char hex[24], decimal[24];
+  std::snprintf(hex, sizeof hex, "%02lX", value);
+  std::snprintf(decimal, sizeof decimal, "%ld", value);
+  // Sensors echo the family ID in hexadecimal or in decimal.
+  program_setting(std::string("SetFamily!") + hex, {hex, decimal}, TAB_SENSOR_FAMILY, hex);
+  return 0;
+}
+
+CTRL_CALLBACK(program_sensor_IDN) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  if (port_check() < 0) return 0;
+  std::string idn = entry_text(TAB_SENSOR_NEW_IDN, kEntryRead);
+  if (idn.empty()) {
+    popup("Hinweis", "Bitte zuerst eine IDN eingeben!", "Error!", "Please enter a valid IDN first!");
+    return 0;
+  }
+  if (idn.size() > kMaxIdn) {
+    popup("Hinweis", "IDN ist zu lang! Max. 49 Zeichen sind erlaubt!", "Error!",
+          "Maximum 49 characters are allowed in IDN field!");
+    return 0;
+  }
+  program_setting("SetIDN!" + idn, {idn}, TAB_SENSOR_IDN, idn);
+  return 0;
+}
+
+CTRL_CALLBACK(check_entered_sensor_address) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event == EVENT_VAL_CHANGED) live_hex_check(TAB_SENSOR_NEW_ADDRESS, TAB_SENSOR_PROGRAM_ADDRESS);
+  return 0;
+}
+
+CTRL_CALLBACK(check_entered_family_ID) {
+  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
+  if (event == EVENT_VAL_CHANGED) live_hex_check(TAB_SENSOR_NEW_FAMILY, TAB_SENSOR_PROGRAM_FAMILY);
+  return 0;
+}
