@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -246,6 +248,29 @@ TEST_F(PtyPort, ExchangeOverAPseudoTerminal) {
   std::string text;
   EXPECT_EQ(receive_fenbus_message(4, kLinkBaud, &text), 2);
   EXPECT_EQ(text, "ok");
+  EXPECT_EQ(GetComStat(4), kComNotOpen);
+}
+
+TEST_F(PtyPort, HuntOnAChatteringLineEndsWithinSeconds) {
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  fcntl(pty.master, F_SETFL, O_NONBLOCK);
+  std::atomic<bool> stop{false};
+  // Another device's traffic, slower than the byte bound could end.
+  std::thread chatter([&] {
+    const std::string noise(64, '\x55');
+    while (!stop) {
+      (void)::write(pty.master, noise.data(), noise.size());
+      usleep(5000);
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  std::string text;
+  int r = receive_fenbus_message(4, kLinkBaud, &text);
+  auto took = std::chrono::steady_clock::now() - start;
+  stop = true;
+  chatter.join();
+  EXPECT_EQ(r, -4);
+  EXPECT_GE(took, std::chrono::duration<double>(kHuntMaxSeconds));
   EXPECT_EQ(GetComStat(4), kComNotOpen);
 }
 
