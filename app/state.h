@@ -38,6 +38,13 @@ template <std::size_t N, std::size_t M>
 const char* bilingual_text(const platform::W<N>& german, const platform::W<M>& english) {
   return bilingual_text(german.c_str(), english.c_str());
 }
+// The result would point into a temporary: use kW<"..."> for literals.
+template <std::size_t N, std::size_t M>
+const char* bilingual_text(platform::W<N>&&, const platform::W<M>&) = delete;
+template <std::size_t N, std::size_t M>
+const char* bilingual_text(const platform::W<N>&, platform::W<M>&&) = delete;
+template <std::size_t N, std::size_t M>
+const char* bilingual_text(platform::W<N>&&, platform::W<M>&&) = delete;
 
 // The status display: LED colour and status text change together.
 void status_idle();

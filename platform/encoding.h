@@ -89,8 +89,15 @@ struct W {
   operator std::string_view() const { return view(); }          // NOLINT
 };
 
+// The same text with static storage: kW<"Lösche"> is a const char* valid for
+// the whole run. Use it wherever a pointer to the text outlives the
+// expression that names it (a W is a temporary there).
+template <W text>
+inline constexpr const char* kW = text.c_str();
+
 }  // namespace platform::text
 
 namespace platform {
+using text::kW;
 using text::W;
 }

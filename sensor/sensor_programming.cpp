@@ -8,7 +8,7 @@
 #include "sensor/sensor_service.h"
 #include "ui/Pendral_V2_6.h"
 
-using platform::W;
+using platform::kW;
 
 namespace {
 
@@ -55,14 +55,14 @@ long checked_hex_entry(const std::string& text, long max, const char* germanEmpt
 void program_setting(const std::string& request, const std::vector<std::string>& echoes,
                      int echoField, const std::string& shown) {
   command_buffer = request;
-  status_busy(bilingual_text(W("Kommunikation\nläuft!\n\nBitte warten!"),
-                             W("Communication\nin progress!\n\nPlease wait!")));
+  status_busy(bilingual_text(kW<"Kommunikation\nläuft!\n\nBitte warten!">,
+                             kW<"Communication\nin progress!\n\nPlease wait!">));
   sensor_power_bracket(PowerForm::A, command_buffer, [&](int result) {
     if (result < 0) {
       status_error();
       popup("Error!",
-            W("Keine Kommunikation mit Sensor möglich! Bitte Anschlusskabel und "
-              "Spannungsversorgung prüfen!").c_str(),
+            kW<"Keine Kommunikation mit Sensor möglich! Bitte Anschlusskabel und "
+              "Spannungsversorgung prüfen!">,
             "Error!",
             "Communication with sensor failed! Please check cable connections to sensor and "
             "power supply!");
@@ -96,8 +96,8 @@ CTRL_CALLBACK(program_sensor_address) {
   long value = checked_hex_entry(
       entry_text(TAB_SENSOR_NEW_ADDRESS, kEntryRead), 0xFFFFFF,
       "Bitte zuerst eine Adresse eingeben!", "Please enter a valid address first!",
-      W("Ungültige Fenbus Adresse! Bitte gültige Adresse im Bereich 0x000000 bis 0xFFFFFF "
-        "angeben!").c_str(),
+      kW<"Ungültige Fenbus Adresse! Bitte gültige Adresse im Bereich 0x000000 bis 0xFFFFFF "
+        "angeben!">,
       "Invalid Fenbus Address! Please enter a valid Fenbus address between 0x000000 and "
       "0xFFFFFF !");
   if (value < 0) return 0;
@@ -114,7 +114,7 @@ CTRL_CALLBACK(program_sensor_family_ID) {
   long value = checked_hex_entry(
       entry_text(TAB_SENSOR_NEW_FAMILY, kEntryRead), 0xFF,
       "Bitte zuerst eine Family-ID eingeben!", "Please enter a valid family ID first!",
-      W("Ungültige Family-ID! Bitte gültige Family-ID im Bereich 0x00 bis 0xFF angeben!").c_str(),
+      kW<"Ungültige Family-ID! Bitte gültige Family-ID im Bereich 0x00 bis 0xFF angeben!">,
       "Invalid family ID! Family ID must be a value between 0x00 and 0xFF !");
   if (value < 0) return 0;
   char hex[24], decimal[24];

@@ -9,13 +9,13 @@
 #include "sensor/sensor_service.h"
 #include "ui/Pendral_V2_6.h"
 
-using platform::W;
+using platform::kW;
 
 namespace {
 
 const char* busy_text() {
-  return bilingual_text(W("Kommunikation\nläuft!\n\nBitte warten!"),
-                        W("Communication\nin progress!\n\nPlease wait!"));
+  return bilingual_text(kW<"Kommunikation\nläuft!\n\nBitte warten!">,
+                        kW<"Communication\nin progress!\n\nPlease wait!">);
 }
 
 // The reply as the logger's text: it ends at the first zero byte.
