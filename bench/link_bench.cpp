@@ -39,7 +39,7 @@ void BM_ReceiveLargestReplyFromSimulator(benchmark::State& state) {
     return;
   }
   const std::string reply = LargestReply();
-  logger.SetHandler("ReadFlash!", [&](sim::LoggerSim&, std::string_view) { return reply; });
+  logger.SetHandler("ReadFlash!", [reply](sim::LoggerSim&, std::string_view) { return reply; });
   dir.Map(kPort, logger.device());
   logger.Start();
   std::string buffer;

@@ -72,7 +72,7 @@ TEST_F(SimLink, TranscriptShowsTheBaudRateOfTheLine) {
 TEST_F(SimLink, LargestReplyOverThePseudoTerminal) {
   std::string big;
   for (int i = 0; i < 65535; ++i) big.push_back(static_cast<char>(i % 253));
-  logger.SetHandler("ReadFlash!", [&](sim::LoggerSim&, std::string_view) { return big; });
+  logger.SetHandler("ReadFlash!", [big](sim::LoggerSim&, std::string_view) { return big; });
   EXPECT_EQ(request_exchange("ReadFlash!0,65535", kReadoutBaud, 0), 65535);
   EXPECT_EQ(receive_buffer, big);
 }
