@@ -72,32 +72,32 @@ std::string Escape(std::string_view text) {
 
 }  // namespace
 
-std::optional<Fault> ParseFault(std::string_view spec, std::string* error) {
+std::optional<Fault> ParseFault(std::string_view fault_text, std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<Fault> {
-    if (error) *error = "fault \"" + std::string(spec) + "\": " + why;
+    if (error) *error = "fault \"" + std::string(fault_text) + "\": " + why;
     return std::nullopt;
   };
   Fault f;
-  std::size_t star = spec.rfind('*');
+  std::size_t star = fault_text.rfind('*');
   if (star != std::string_view::npos) {
-    std::string n(spec.substr(star + 1));
+    std::string n(fault_text.substr(star + 1));
     if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) {
       return fail("count must be a number");
     }
     f.count = std::stoi(n);
-    spec = spec.substr(0, star);
+    fault_text = fault_text.substr(0, star);
   }
-  std::size_t at = spec.find('@');
+  std::size_t at = fault_text.find('@');
   if (at != std::string_view::npos) {
-    f.request = std::string(spec.substr(at + 1));
+    f.request = std::string(fault_text.substr(at + 1));
     if (f.request.empty() || f.request.back() != '!') return fail("request must end in !");
-    spec = spec.substr(0, at);
+    fault_text = fault_text.substr(0, at);
   }
-  std::string_view kind = spec, arg;
-  std::size_t colon = spec.find(':');
+  std::string_view kind = fault_text, arg;
+  std::size_t colon = fault_text.find(':');
   if (colon != std::string_view::npos) {
-    kind = spec.substr(0, colon);
-    arg = spec.substr(colon + 1);
+    kind = fault_text.substr(0, colon);
+    arg = fault_text.substr(colon + 1);
   }
   try {
     if (kind == "silence" && arg.empty()) {

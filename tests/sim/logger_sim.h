@@ -47,7 +47,7 @@ struct Fault {
 // "kind[:argument][@Request!][*count]": silence, wrong-crc, cut:N,
 // noise[:HEXBYTES], delay:SECONDS, hangup. Nothing (and *error set) when the
 // text is not a fault.
-std::optional<Fault> ParseFault(std::string_view spec, std::string* error);
+std::optional<Fault> ParseFault(std::string_view fault_text, std::string* error);
 
 // Splits a line into words; "double quotes" keep spaces, and \n \" \\ and
 // \xHH escape inside them.

@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "                        <seconds> <baud> ok|bad <request text>\n"
     "  --set KEY=VALUE       a stored value: logger_type, battery, firmware, serial,\n"
     "                        idn, idn_max (bytes of a new IDN that are kept)\n"
-    "  --fault SPEC          kind[:arg][@Request!][*count], kinds: silence, wrong-crc,\n"
+    "  --fault FAULT         kind[:arg][@Request!][*count], kinds: silence, wrong-crc,\n"
     "                        cut:BYTES, noise[:HEX], delay:SECONDS, hangup\n"
     "  --reply-header B1:ADDR  byte 1 and bus address of the replies (hexadecimal)\n"
     "  --scenario FILE       also take options from the file's 'simulator' lines\n";

@@ -24,9 +24,9 @@ class SimLink : public ::testing::Test {
     logger.Start();
     com_port = kPort;
   }
-  void Fault(const std::string& spec) {
+  void Fault(const std::string& fault_text) {
     std::string error;
-    auto f = sim::ParseFault(spec, &error);
+    auto f = sim::ParseFault(fault_text, &error);
     ASSERT_TRUE(f) << error;
     logger.AddFault(*f);
   }
