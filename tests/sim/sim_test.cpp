@@ -75,6 +75,9 @@ TEST_F(SimLink, LargestReplyOverThePseudoTerminal) {
   logger.SetHandler("ReadFlash!", [big](sim::LoggerSim&, std::string_view) { return big; });
   EXPECT_EQ(request_exchange("ReadFlash!0,65535", kReadoutBaud, 0), 65535);
   EXPECT_EQ(receive_buffer, big);
+  // The simulator's thread last touched the reply through the pseudo-terminal,
+  // which no race detector sees; joining it orders that before the cleanup.
+  logger.Stop();
 }
 
 TEST_F(SimLink, LateReplyWithTheLoggersOwnHeaderIsAccepted) {
