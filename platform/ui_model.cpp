@@ -220,16 +220,15 @@ void TextBoxData::Reset(std::string_view t) {
 }
 
 void TextBoxData::Append(std::string_view t) {
+  if (t.empty()) return;
   std::size_t base = text.size();
-  if (base == 0 && !t.empty()) line_starts.push_back(0);
+  // The appended text opens a line when the old text is empty or ended with a
+  // line end. Starts are pushed in order, so each append costs only its own length.
+  if (base == 0 || text[base - 1] == '\n') line_starts.push_back(base);
   text.append(t);
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == '\n' && base + i + 1 < text.size()) line_starts.push_back(base + i + 1);
   }
-  // A line end that closed the old text now opens the appended line.
-  if (base > 0 && text[base - 1] == '\n' && !t.empty()) line_starts.push_back(base);
-  std::sort(line_starts.begin(), line_starts.end());
-  line_starts.erase(std::unique(line_starts.begin(), line_starts.end()), line_starts.end());
 }
 
 int TextBoxData::LineCount() const { return static_cast<int>(line_starts.size()); }
