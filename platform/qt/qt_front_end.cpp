@@ -1,10 +1,382 @@
 #include "platform/qt/qt_front_end.h"
 
-#include "platform/headless.h"
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QPointer>
+#include <QStyleFactory>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/frontend.h"
+#include "platform/qt/panel_view.h"
+#include "platform/qt/popups.h"
+#include "platform/qt/qt_text.h"
+#include "platform/ui_model.h"
 
 namespace platform::qt {
-// Placeholder until the Qt renderer lands: runs headless.
-void InstallQtFrontEnd() {
-  platform::ui::InstallFrontEnd(std::make_shared<platform::ui::HeadlessFrontEnd>());
+namespace {
+
+// One font for every text, at one pixel size, so that the resource file's
+// pixel layout reads the same on every screen.
+constexpr int kFontPixels = 12;
+
+class QtFrontEnd;
+// The front end that created the QApplication; it takes it down at exit if
+// the event loop never ran.
+QtFrontEnd* g_app_owner = nullptr;
+
+bool DisplayAvailable(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return true;
+  if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0) return true;
+  }
+  return false;
 }
+
+class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
+ public:
+  ~QtFrontEnd() override {
+    if (gui_ && std::this_thread::get_id() == gui_thread_) TearDown();
+  }
+
+  bool Init(int argc, char* argv[]) override {
+    if (!QCoreApplication::instance()) {
+      if (!DisplayAvailable(argc, argv)) {
+        std::fprintf(stderr,
+                     "ostrell-config: no display found; set DISPLAY, or QT_QPA_PLATFORM "
+                     "(for example offscreen).\n");
+        return false;
+      }
+      argc_ = argc;
+      owned_app_ = std::make_unique<QApplication>(argc_, argv);
+      g_app_owner = this;
+      static bool registered = false;
+      if (!registered) {
+        registered = true;
+        std::atexit([] {
+          if (g_app_owner) g_app_owner->TearDown();
+        });
+      }
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kFontPixels);
+    QApplication::setFont(font);
+    // Only the program ends the program (its Exit button).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    gui_thread_ = std::this_thread::get_id();
+    tearing_down_ = false;
+    {
+      std::lock_guard lock(ask_mutex_);
+      gui_gone_ = false;
+    }
+    {
+      std::lock_guard lock(post_mutex_);
+      gui_ = std::make_unique<QObject>();
+    }
+    // Changes made before the front end could take them.
+    if (scheduled_) Post([this] { ApplyPending(); });
+    return true;
+  }
+
+  int Run() override {
+    if (!gui_) return UIE_NO_FRONT_END;
+    {
+      std::lock_guard lock(ask_mutex_);
+      gui_gone_ = false;
+    }
+    // A Quit that came before the loop ran still ends it.
+    Post([this] {
+      if (quit_requested_) QCoreApplication::exit(quit_value_);
+    });
+    ApplyPending();
+    int result = QApplication::exec();
+    quit_requested_ = false;
+    {
+      std::lock_guard lock(ask_mutex_);
+      gui_gone_ = true;
+    }
+    ask_cv_.notify_all();
+    if (owned_app_) TearDown();
+    return result;
+  }
+
+  void Quit(int value) override {
+    quit_value_ = value;
+    quit_requested_ = true;
+    std::lock_guard lock(post_mutex_);
+    if (gui_) QCoreApplication::exit(value);
+  }
+
+  void ModelChanged() override {
+    // Many changes, one pass: only the first change after a pass posts it.
+    if (!scheduled_.exchange(true)) Post([this] { ApplyPending(); });
+  }
+
+  int MessagePopup(std::string_view title, std::string_view text) override {
+    QString t = ToQt(title), m = ToQt(text);
+    return Ask<int>([this, t, m] { return ShowMessage(PopupParent(), t, m); }, 0);
+  }
+
+  int ConfirmPopup(std::string_view title, std::string_view text) override {
+    QString t = ToQt(title), m = ToQt(text);
+    return Ask<int>([this, t, m] { return ShowConfirm(PopupParent(), t, m); }, 0);
+  }
+
+  int FileSelectPopup(std::string_view directory, std::string_view file,
+                      std::string_view pattern, std::string_view title, int buttonType,
+                      std::string* path) override {
+    QString d = ToQt(directory), f = ToQt(file), p = ToQt(pattern), t = ToQt(title);
+    using Answer = std::pair<int, std::string>;
+    Answer answer = Ask<Answer>(
+        [this, d, f, p, t, buttonType] {
+          Answer a;
+          a.first = ShowFileSelect(PopupParent(), d, f, p, t, buttonType, &a.second);
+          return a;
+        },
+        Answer{VAL_NO_FILE_SELECTED, {}});
+    if (path) *path = answer.second;
+    return answer.first;
+  }
+
+  void ProcessDrawEvents() override {
+    if (!OnGuiThread()) {
+      ModelChanged();
+      return;
+    }
+    ApplyPending();
+    for (auto& [handle, window] : windows_) {
+      if (window && window->isVisible()) window->repaint();
+    }
+  }
+
+  void ProcessSystemEvents() override {
+    if (!OnGuiThread()) return;
+    ApplyPending();
+    QCoreApplication::processEvents();
+  }
+
+  void SetMouseCursor(int cursor) override {
+    bool wait = cursor != VAL_DEFAULT_CURSOR;
+    if (OnGuiThread()) {
+      ApplyCursor(wait);
+    } else {
+      Post([this, wait] { ApplyCursor(wait); });
+    }
+  }
+
+  // ---- ViewHost ----
+  PanelView* CreatePage(int pageHandle, QWidget* parent) override {
+    auto* page = new PanelView(*this, pageHandle, parent);
+    views_[pageHandle] = page;
+    page->Build();
+    return page;
+  }
+
+  bool UserInputLive() const override { return !applying_ && !tearing_down_; }
+
+  void WindowResized(int handle, QSize size) override {
+    if (!UserInputLive()) return;
+    int width = 0, height = 0;
+    if (GetPanelAttribute(handle, ATTR_WIDTH, &width) < 0) return;
+    GetPanelAttribute(handle, ATTR_HEIGHT, &height);
+    if (width != size.width() || height != size.height()) {
+      ui::UserResizePanel(handle, size.width(), size.height());
+    }
+  }
+
+  void TearDown() {
+    tearing_down_ = true;
+    {
+      std::lock_guard lock(ask_mutex_);
+      gui_gone_ = true;
+    }
+    ask_cv_.notify_all();
+    if (wait_cursor_ && QCoreApplication::instance()) QApplication::restoreOverrideCursor();
+    wait_cursor_ = false;
+    views_.clear();
+    for (auto& [handle, window] : windows_) delete window.data();
+    windows_.clear();
+    {
+      std::lock_guard lock(post_mutex_);
+      gui_.reset();
+    }
+    if (g_app_owner == this) g_app_owner = nullptr;
+    owned_app_.reset();
+  }
+
+ private:
+  bool OnGuiThread() const { return gui_ && std::this_thread::get_id() == gui_thread_; }
+
+  // Queues a task for the GUI thread; false when there is no GUI to run it.
+  bool Post(std::function<void()> task) {
+    std::lock_guard lock(post_mutex_);
+    if (!gui_) return false;
+    QMetaObject::invokeMethod(gui_.get(), std::move(task), Qt::QueuedConnection);
+    return true;
+  }
+
+  // Shows a popup on the GUI thread and returns its answer. A worker thread
+  // waits for it, but never for a GUI whose event loop has ended.
+  template <typename R>
+  R Ask(std::function<R()> show, R fallback) {
+    if (std::this_thread::get_id() == gui_thread_) return gui_ ? show() : fallback;
+    struct Request {
+      R result;
+      bool done = false;
+      bool abandoned = false;
+    };
+    auto request = std::make_shared<Request>();
+    request->result = fallback;
+    bool posted = Post([this, request, show] {
+      {
+        std::lock_guard lock(ask_mutex_);
+        if (request->abandoned) return;
+      }
+      R result = show();
+      {
+        std::lock_guard lock(ask_mutex_);
+        request->result = std::move(result);
+        request->done = true;
+      }
+      ask_cv_.notify_all();
+    });
+    if (!posted) return fallback;
+    std::unique_lock lock(ask_mutex_);
+    ask_cv_.wait(lock, [&] { return request->done || gui_gone_; });
+    if (!request->done) request->abandoned = true;
+    return request->result;
+  }
+
+  QWidget* PopupParent() const {
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    for (const auto& [handle, window] : windows_) {
+      if (window && window->isVisible()) return window;
+    }
+    return nullptr;
+  }
+
+  void ApplyCursor(bool wait) {
+    if (wait && !wait_cursor_) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!wait && wait_cursor_) {
+      QApplication::restoreOverrideCursor();
+    }
+    wait_cursor_ = wait;
+  }
+
+  // Takes the model's pending changes and updates the widgets they concern.
+  void ApplyPending() {
+    if (!gui_ || tearing_down_ || applying_) return;
+    applying_ = true;
+    // Cleared before taking, so a change made from now on posts a new pass.
+    scheduled_ = false;
+    ui::Changes changes = ui::TakeChanges();
+    for (int handle : changes.panels) ApplyPanel(handle);
+    for (const auto& [panel, control] : changes.controls) {
+      auto it = views_.find(panel);
+      if (it != views_.end() && it->second) it->second->RefreshControl(control);
+    }
+    applying_ = false;
+  }
+
+  void ApplyPanel(int handle) {
+    bool exists = false, topLevel = false, visible = false;
+    std::string title;
+    int width = 0, height = 0;
+    ui::WithModel([&](ui::Model& m) {
+      ui::Panel* p = m.FindPanel(handle);
+      if (!p) return;
+      exists = true;
+      topLevel = p->parent == 0;
+      visible = p->visible;
+      title = p->title;
+      width = p->width;
+      height = p->height;
+    });
+    auto it = windows_.find(handle);
+    if (!exists) {
+      if (it != windows_.end()) DropWindow(handle);
+      views_.erase(handle);
+      return;
+    }
+    if (!topLevel) return;  // a tab page: drawn inside its tab control
+    if (it == windows_.end() || !it->second) {
+      // Panels are built when first shown: hidden ones cost nothing at start-up.
+      if (!visible) return;
+      auto* window = new PanelView(*this, handle, nullptr);
+      views_[handle] = window;
+      windows_[handle] = window;
+      window->Build();
+      it = windows_.find(handle);
+    }
+    PanelView* window = it->second;
+    QString t = ToQt(title);
+    if (window->windowTitle() != t) window->setWindowTitle(t);
+    if (window->size() != QSize(width, height)) window->resize(width, height);
+    if (visible && !window->isVisible()) {
+      window->show();
+      window->raise();
+      window->activateWindow();
+    } else if (!visible && window->isVisible()) {
+      window->hide();
+    }
+  }
+
+  void DropWindow(int handle) {
+    QPointer<PanelView> window = windows_[handle];
+    windows_.erase(handle);
+    if (!window) return;
+    for (auto it = views_.begin(); it != views_.end();) {
+      bool inside = !it->second || it->second == window || window->isAncestorOf(it->second);
+      it = inside ? views_.erase(it) : std::next(it);
+    }
+    window->hide();
+    // Later: the window may be inside one of its own signals right now.
+    window->deleteLater();
+  }
+
+  int argc_ = 0;
+  std::unique_ptr<QApplication> owned_app_;
+  // Lives on the GUI thread: posted calls run in its event loop.
+  std::unique_ptr<QObject> gui_;
+  std::thread::id gui_thread_;
+  std::mutex post_mutex_;
+  std::atomic<bool> scheduled_{false};
+  std::atomic<bool> quit_requested_{false};
+  std::atomic<int> quit_value_{0};
+
+  // GUI thread only.
+  std::map<int, QPointer<PanelView>> windows_;  // top-level panels
+  std::map<int, QPointer<PanelView>> views_;    // every panel shown, tab pages included
+  bool applying_ = false;
+  bool tearing_down_ = false;
+  bool wait_cursor_ = false;
+
+  std::mutex ask_mutex_;
+  std::condition_variable ask_cv_;
+  bool gui_gone_ = false;
+};
+
+}  // namespace
+
+void InstallQtFrontEnd() { ui::InstallFrontEnd(std::make_shared<QtFrontEnd>()); }
+
 }  // namespace platform::qt

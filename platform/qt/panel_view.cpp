@@ -1,0 +1,61 @@
+#include "platform/qt/panel_view.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QResizeEvent>
+
+#include "platform/qt/control_view.h"
+#include "platform/ui_model.h"
+
+namespace platform::qt {
+
+PanelView::PanelView(ViewHost& host, int handle, QWidget* parent)
+    : QWidget(parent, parent ? Qt::Widget : Qt::Window), host_(host), handle_(handle) {
+  // A tab page takes the window's colour, which its texts fill their
+  // backgrounds with (a frame caption hides the box's edge behind it).
+  setAutoFillBackground(true);
+}
+
+PanelView::~PanelView() = default;
+
+bool PanelView::Build() {
+  std::string name;
+  std::vector<ControlState> states;
+  bool found = ui::WithModel([&](ui::Model& m) {
+    ui::Panel* p = m.FindPanel(handle_);
+    if (!p) return false;
+    name = p->name;
+    states.reserve(p->controls.size());
+    for (const ui::Control& c : p->controls) states.push_back(Snapshot(c));
+    return true;
+  });
+  if (!found) return false;
+  setObjectName(QString::fromStdString(name));
+  for (const ControlState& s : states) {
+    std::unique_ptr<ControlView> view = MakeControlView(*this, s);
+    view->Show(s);
+    // Boxes are decoration behind everything, frame captions on their edges.
+    if (s.kind == ui::Kind::Box) view->field()->lower();
+    // Anonymous decorations (id 0) never change, so only named ones are kept by id.
+    controls_.emplace(s.id > 0 ? s.id : -static_cast<int>(controls_.size()) - 1, std::move(view));
+  }
+  return true;
+}
+
+void PanelView::RefreshControl(int controlId) {
+  auto it = controls_.find(controlId);
+  if (it != controls_.end()) it->second->Refresh();
+}
+
+void PanelView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isWindow()) host_.WindowResized(handle_, event->size());
+}
+
+void PanelView::closeEvent(QCloseEvent* event) {
+  // The program decides when a panel goes (its Exit and Hide buttons); the
+  // window's close box does nothing, as no panel callback asks for it.
+  event->ignore();
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,55 @@
+// The widgets of one model panel: a window for a top-level panel, a page
+// widget inside a tab control for a tab page. Controls sit at the places the
+// resource file gives them; each control's view reads its state from the
+// model and turns the user's input into the model's user actions.
+#pragma once
+
+#include <QSize>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+namespace platform::qt {
+
+class ControlView;
+class PanelView;
+
+// What the views need from the front end that owns them.
+class ViewHost {
+ public:
+  virtual ~ViewHost() = default;
+  // Builds the view of a tab page's panel as a child of the tab control.
+  virtual PanelView* CreatePage(int pageHandle, QWidget* parent) = 0;
+  // False while the front end writes the model into the widgets or takes
+  // them down: signals the widgets emit then are not the user's doing.
+  virtual bool UserInputLive() const = 0;
+  // The user resized a window.
+  virtual void WindowResized(int handle, QSize size) = 0;
+};
+
+class PanelView : public QWidget {
+  Q_OBJECT
+ public:
+  // Without a parent the view is a window of its own.
+  PanelView(ViewHost& host, int handle, QWidget* parent);
+  ~PanelView() override;
+
+  // Creates the widgets of every control from the model; false when the
+  // panel no longer exists.
+  bool Build();
+  void RefreshControl(int controlId);
+  int handle() const { return handle_; }
+  ViewHost& host() { return host_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  ViewHost& host_;
+  int handle_;
+  std::map<int, std::unique_ptr<ControlView>> controls_;
+};
+
+}  // namespace platform::qt
