@@ -356,7 +356,20 @@ class Runner {
                                         : std::string()));
     } else if (what == "frames") {
       if (transcript_.empty()) throw Failure{"expect frames needs --transcript"};
+      std::vector<std::string> want;
+      for (std::size_t i = 2; i < w.size(); ++i) want.push_back(w[i]);
+      // A send returns once its bytes have left, which can be just before the
+      // simulator has written them down: wait briefly for the frames wanted,
+      // and a moment for stragglers when none are.
       auto frames = ReadTranscript();
+      for (int i = 0; i < 200 && frames.size() < frame_index_ + want.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frames = ReadTranscript();
+      }
+      if (want.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        frames = ReadTranscript();
+      }
       std::vector<std::string> got;
       last_frames_.clear();
       for (std::size_t i = frame_index_; i < frames.size(); ++i) {
@@ -365,8 +378,6 @@ class Runner {
         Expect(frames[i].crc_ok, "frame " + Show(frames[i].text) + " arrived with a bad CRC");
       }
       frame_index_ = frames.size();
-      std::vector<std::string> want;
-      for (std::size_t i = 2; i < w.size(); ++i) want.push_back(w[i]);
       std::string list;
       for (auto& g : got) list += " " + Show(g);
       Expect(got == want, "frames on the line:" + (list.empty() ? " none" : list));
