@@ -1,0 +1,98 @@
+// The whole program through the real Qt front end: its main thread runs the
+// event loop while a script works the real widgets, as a person would.
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/main.h"
+#include "app/state.h"
+#include "platform/frontend.h"
+#include "platform/qt/qt_front_end.h"
+#include "platform/userint.h"
+#include "tests/qt/qt_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qttest::Find;
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    path_ = fs::temp_directory_path() / ("ostrell-qt-program-" + std::to_string(getpid()));
+    fs::create_directories(path_);
+    home_ = fs::current_path();
+    fs::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    fs::current_path(home_);
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  fs::path path_, home_;
+};
+
+TEST(Program, LanguageChosenInTheWindowIsSavedAtExit) {
+  ScratchDirectory dir;
+  platform::qt::InstallQtFrontEnd();
+
+  QComboBox* language = nullptr;
+  QTabWidget* tabs = nullptr;
+  QTableView* table = nullptr;
+  auto activeCell = [&] { return table->model()->index(0, 1); };  // row 1, column 2
+
+  qttest::Script script;
+  script.Add(
+      "the main window with its language ring",
+      [&] {
+        language = Find<QComboBox>("MAINPANEL_LANGUAGE");
+        tabs = Find<QTabWidget>("MAINPANEL_TAB");
+        table = Find<QTableView>("TAB_PROGRAM_TABLE");
+        return qttest::Window("MAINPANEL") && language && tabs && table;
+      },
+      [&] {
+        EXPECT_EQ(language->currentText(), QStringLiteral("Deutsch"));
+        QTest::keyClick(language, Qt::Key_Down);
+      });
+  script.Add(
+      "the texts in English", [&] { return tabs->tabText(0) == QLatin1String("Logger Program"); },
+      [&] {
+        EXPECT_EQ(activeCell().data().toString(), QStringLiteral("Yes"));
+        QRect cell = table->visualRect(activeCell());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+      });
+  script.Add(
+      "row 1 turned inactive",
+      [&] {
+        return activeCell().data().toString() == QLatin1String("No") &&
+               activeCell().data(Qt::BackgroundRole).value<QColor>() == QColor(0xE0, 0xE0, 0xE0);
+      },
+      [&] { QTest::mouseClick(Find<QPushButton>("MAINPANEL_EXIT"), Qt::LeftButton); });
+  script.Start([] { QuitUserInterface(1); });
+
+  char name[] = "ostrell-config";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(app_main(1, argv), 0);
+  EXPECT_TRUE(script.finished());
+  std::string state = dir.Read(kPanelStateFile);
+  EXPECT_NE(state.find("\nMAINPANEL_LANGUAGE=1\n"), std::string::npos) << state;
+  platform::ui::InstallFrontEnd(nullptr);
+}
+
+}  // namespace
