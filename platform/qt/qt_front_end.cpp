@@ -49,7 +49,7 @@ bool DisplayAvailable(int argc, char* argv[]) {
 class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
  public:
   ~QtFrontEnd() override {
-    if (gui_ && std::this_thread::get_id() == gui_thread_) TearDown();
+    if (std::this_thread::get_id() == gui_thread_ && gui_) TearDown();
   }
 
   bool Init(int argc, char* argv[]) override {
@@ -120,8 +120,12 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   void Quit(int value) override {
     quit_value_ = value;
     quit_requested_ = true;
-    std::lock_guard lock(post_mutex_);
-    if (gui_) QCoreApplication::exit(value);
+    if (OnGuiThread()) {
+      QCoreApplication::exit(value);
+    } else {
+      // The event loops belong to the GUI thread; end them there.
+      Post([value] { QCoreApplication::exit(value); });
+    }
   }
 
   void ModelChanged() override {
@@ -222,7 +226,8 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   }
 
  private:
-  bool OnGuiThread() const { return gui_ && std::this_thread::get_id() == gui_thread_; }
+  // The thread is compared first: gui_ is the GUI thread's own to read.
+  bool OnGuiThread() const { return std::this_thread::get_id() == gui_thread_ && gui_; }
 
   // Queues a task for the GUI thread; false when there is no GUI to run it.
   bool Post(std::function<void()> task) {

@@ -3,9 +3,10 @@
 // tab page of the main window into a PNG file. It also lists every text that
 // does not fit the place the resource file gives it.
 //
-//   ostrell-screenshot [--out DIR] [--lang 0|1] [--page N] [-platform NAME]
+//   ostrell-screenshot [--out DIR] [--lang 0|1] [--page N] [--panels] [-platform NAME]
 //
-// Without --lang and --page: both languages, all pages. The program runs in a
+// Without --lang and --page: both languages, all pages. --panels also shows
+// and grabs the preview and log panels. The program runs in a
 // scratch working directory, so no saved panel state is read or written.
 #include <QApplication>
 #include <QDir>
@@ -36,7 +37,8 @@ QWidget* MainWindow() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ostrell-screenshot [--out DIR] [--lang 0|1] [--page N]\n");
+  std::fprintf(stderr,
+               "usage: ostrell-screenshot [--out DIR] [--lang 0|1] [--page N] [--panels]\n");
   return 2;
 }
 
@@ -46,6 +48,7 @@ int main(int argc, char* argv[]) {
   QString out = QStringLiteral("screenshots");
   std::vector<int> languages{0, 1};
   std::vector<int> pages{0, 1, 2, 3, 4};
+  bool panels = false;
   std::vector<char*> qtArgs{argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -55,6 +58,8 @@ int main(int argc, char* argv[]) {
       languages = {std::atoi(argv[++i])};
     } else if (a == "--page" && i + 1 < argc) {
       pages = {std::atoi(argv[++i])};
+    } else if (a == "--panels") {
+      panels = true;
     } else if (a == "-platform" && i + 1 < argc) {
       qtArgs.push_back(argv[i]);
       qtArgs.push_back(argv[++i]);
@@ -110,6 +115,20 @@ int main(int argc, char* argv[]) {
       }
       for (const QString& problem : layoutcheck::Problems(window)) {
         std::printf("[%s] %s\n", tag, qPrintable(problem));
+      }
+      for (int panel : panels ? std::vector<int>{preview_panel, textbox_panel} : std::vector<int>{}) {
+        DisplayPanel(panel);
+        ProcessDrawEvents();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (w == window || !w->isVisible() || w->objectName().isEmpty()) continue;
+          QString file = QStringLiteral("%1/%2-%3.png").arg(out, QLatin1String(tag), w->objectName());
+          if (w->grab().save(file)) std::printf("%s\n", qPrintable(file));
+          for (const QString& problem : layoutcheck::Problems(w)) {
+            std::printf("[%s] %s\n", tag, qPrintable(problem));
+          }
+        }
+        HidePanel(panel);
+        ProcessDrawEvents();
       }
     }
     QuitUserInterface(0);

@@ -40,6 +40,7 @@ int g_report_fd = -1;
 
 class PaintProbe : public QObject {
  public:
+  using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!reported_ && event->type() == QEvent::Paint &&
         watched->objectName() == QLatin1String("MAINPANEL")) {
@@ -61,7 +62,7 @@ class PaintProbe : public QObject {
   bool reported_ = false;
 };
 
-void InstallProbe() { qApp->installEventFilter(new PaintProbe); }
+void InstallProbe() { qApp->installEventFilter(new PaintProbe(qApp)); }
 
 int Child(int fd, char* argv0) {
   g_report_fd = fd;
