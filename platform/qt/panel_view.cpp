@@ -16,7 +16,12 @@ PanelView::PanelView(ViewHost& host, int handle, QWidget* parent)
   setAutoFillBackground(true);
 }
 
-PanelView::~PanelView() = default;
+PanelView::~PanelView() {
+  // The widgets go before their views: a widget that still sends a signal on
+  // its way out (an open cell editor commits when it loses the focus) must
+  // find its view alive.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 bool PanelView::Build() {
   std::string name;

@@ -184,6 +184,8 @@ class CellDelegate final : public QStyledItemDelegate {
   // The ring editor opened last, so that a click can drop its list down.
   QComboBox* last_ring_editor() const { return last_ring_editor_; }
   void ForgetRingEditor() { last_ring_editor_ = nullptr; }
+  // The live checks colour a cell while it is typed in: its editor shows it.
+  void ShowEditorColour() const;
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
@@ -192,6 +194,8 @@ class CellDelegate final : public QStyledItemDelegate {
   TableControlView& owner_;
   QPersistentModelIndex pressed_;
   mutable QPointer<QComboBox> last_ring_editor_;
+  mutable QPointer<QLineEdit> text_editor_;
+  mutable QPersistentModelIndex text_index_;
 };
 
 class TableControlView final : public ControlView {
@@ -242,6 +246,7 @@ class TableControlView final : public ControlView {
       QTimer::singleShot(0, view_, [this] { Refresh(); });
       return;
     }
+    delegate_->ShowEditorColour();
     if (change == TableAdapter::Change::Cells) return;
     const auto& columns = adapter_->columns();
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
@@ -313,6 +318,8 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   edit->setValidator(new Cp1252Validator(edit));
   int maxLength = index.data(TableAdapter::MaxLengthRole).toInt();
   edit->setMaxLength(maxLength >= 0 ? maxLength : 32767);
+  text_editor_ = edit;
+  text_index_ = index;
   // Every keystroke is the platform's value-changed event of the table.
   QObject::connect(edit, &QLineEdit::textEdited, edit, [owner, cell](const QString& text) {
     auto value = FromQt(text);
@@ -322,10 +329,20 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   return edit;
 }
 
+void CellDelegate::ShowEditorColour() const {
+  if (!text_editor_ || !text_index_.isValid()) return;
+  QColor colour = text_index_.data(Qt::BackgroundRole).value<QColor>();
+  if (!colour.isValid() || text_editor_->palette().color(QPalette::Base) == colour) return;
+  QPalette palette = text_editor_->palette();
+  palette.setColor(QPalette::Base, colour);
+  text_editor_->setPalette(palette);
+}
+
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   QString value = index.data(Qt::EditRole).toString();
   if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
     if (edit->text() != value) edit->setText(value);
+    ShowEditorColour();
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     QSignalBlocker block(combo);
     combo->setCurrentIndex(combo->findText(value, Qt::MatchExactly));

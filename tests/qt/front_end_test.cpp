@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -322,6 +323,30 @@ TEST_F(Table, TextCellSendsAnEventPerKeystrokeAndCommitsWhenDone) {
   GetTableCellVal(panel, table, MakePoint(1, 3), &value);
   EXPECT_EQ(value, "12");
   EXPECT_EQ(Active(), MakePoint(1, 3));
+}
+
+TEST_F(Table, CellEditorShowsTheColourTheProgramGivesTheCellWhileTyping) {
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Center(1, 1));
+  auto* editor = view->viewport()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  qttest::Type(editor, QStringLiteral("x"));
+  std::thread([&] {
+    SetTableCellAttribute(panel, table, MakePoint(1, 1), ATTR_TEXT_BGCOLOR, VAL_RED);
+  }).join();
+  EXPECT_TRUE(WaitUntil([&] { return editor->palette().color(QPalette::Base) == Qt::red; }));
+}
+
+TEST_F(Table, TheWindowsGoSafelyWhileACellIsEdited) {
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Center(1, 1));
+  QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  editor->setFocus();
+  qttest::Type(editor, QStringLiteral("x"));
+  TakeEvents();
+  // The editor loses its focus while its window is taken down.
+  platform::ui::InstallFrontEnd(nullptr);
+  EXPECT_TRUE(editor.isNull());
+  EXPECT_TRUE(TakeEvents().empty());
 }
 
 TEST_F(Table, ButtonCellCommitsOnClickUnlessReadOnly) {
