@@ -1,5 +1,7 @@
 #include "platform/formatio.h"
 
+#include "platform/encoding.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,7 +354,9 @@ int OpenFile(std::string_view path, int mode, int action, int type) {
       fmode = action == VAL_APPEND ? "a+b" : "r+b";
     }
   }
-  std::string p(path);
+  // Paths are the program's Windows-1252 text like every other; the file
+  // system names files in UTF-8.
+  std::string p = platform::text::Cp1252ToUtf8(path);
   // Non-blocking open, so that a FIFO of that name cannot hang the caller;
   // only plain files are accepted.
   int fd = ::open(p.c_str(), flags, 0666);

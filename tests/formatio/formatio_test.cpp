@@ -310,6 +310,18 @@ TEST_F(FileTest, WrittenLinesEndInCrLfAndReadBackUnchanged) {
   EXPECT_EQ(ReadAll("cfg.log", 999), lines);
 }
 
+TEST_F(FileTest, NamesWithUmlautsReachTheFileOfThatName) {
+  // The dialog hands the program a Windows-1252 name; on disk it is UTF-8.
+  WriteRaw("M\xC3\xA4rz.log", "Messung\r\n");
+  EXPECT_EQ(ReadAll((std::string(W("März")) + ".log").c_str(), 99),
+            std::vector<std::string>{"Messung"});
+  int h = OpenFile(Path("") + std::string(W("Grüße.txt")), VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_ASCII);
+  ASSERT_GT(h, 0);
+  WriteLine(h, "x", -1);
+  CloseFile(h);
+  EXPECT_EQ(ReadRaw("Gr\xC3\xBC\xC3\x9F" "e.txt"), "x\r\n");
+}
+
 TEST_F(FileTest, WriteLineCount) {
   int h = OpenFile(Path("w.txt"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
   ASSERT_GT(h, 0);
