@@ -7,48 +7,28 @@
 #include "app/main.h"
 #include "platform/utility.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/work_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class WorkDir {
- public:
-  WorkDir() {
-    path_ = fs::temp_directory_path() / ("ostrell-app-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
-    fs::create_directories(path_);
-    old_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~WorkDir() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name, std::ios::binary) << text;
-  }
-  // The real resource file, optionally without the lines of one panel.
-  void CopyResourceFile(const std::string& dropPanel = "") const {
-    std::ifstream in(OSTRELL_UIR);
-    std::ofstream out(path_ / kResourceFile);
-    std::string line;
-    bool dropping = false;
-    while (std::getline(in, line)) {
-      if (line.rfind("panel ", 0) == 0) dropping = !dropPanel.empty() && line.rfind("panel " + dropPanel + " ", 0) == 0;
-      if (!dropping) out << line << "\n";
-    }
-  }
+using testsupport::WorkDir;
 
- private:
-  static inline int counter_ = 0;
-  fs::path path_, old_;
-};
+// The real resource file in the working directory, optionally without the
+// lines of one panel.
+void CopyResourceFile(const std::string& dropPanel = "") {
+  std::ifstream in(OSTRELL_UIR);
+  std::ofstream out(kResourceFile);
+  std::string line;
+  bool dropping = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("panel ", 0) == 0) {
+      dropping = !dropPanel.empty() && line.rfind("panel " + dropPanel + " ", 0) == 0;
+    }
+    if (!dropping) out << line << "\n";
+  }
+}
 
 // Runs the program's start-up on the headless front end; `inside` runs in
 // the event loop (the window is up), then Exit is pressed.
@@ -78,7 +58,7 @@ int IntOf(int panel, int control) {
 
 TEST(Startup, FirstStartShowsTheResourceValuesIdleAndPageZero) {
   WorkDir dir;
-  dir.CopyResourceFile();
+  CopyResourceFile();
   bool ran = false;
   EXPECT_EQ(RunProgram([&] {
               ran = true;
@@ -103,7 +83,7 @@ TEST(Startup, FirstStartShowsTheResourceValuesIdleAndPageZero) {
 
 TEST(Startup, ExitSavesTheStateThatTheNextStartApplies) {
   WorkDir dir;
-  dir.CopyResourceFile();
+  CopyResourceFile();
   ASSERT_EQ(RunProgram([] {
               platform::ui::UserSetInt(main_panel, MAINPANEL_LANGUAGE, 1);
               platform::ui::UserSetInt(main_panel, MAINPANEL_DEBUG, 1);
@@ -130,14 +110,14 @@ TEST(Startup, ExitSavesTheStateThatTheNextStartApplies) {
 
 TEST(Startup, DamagedStateFileIsIgnored) {
   WorkDir dir;
-  dir.CopyResourceFile();
+  CopyResourceFile();
   dir.Write(kPanelStateFile, std::string("\xFF\x00garbage\n[1] MAINPANEL\nMAINPANEL_LANGUAGE=\n", 40));
   EXPECT_EQ(RunProgram([] { EXPECT_TRUE(language == 0 || language == 1); }), 0);
 }
 
 TEST(Startup, MissingSparePanelEndsWithMinusOneAndShowsNothing) {
   WorkDir dir;
-  dir.CopyResourceFile("SPAREPANEL");
+  CopyResourceFile("SPAREPANEL");
   bool ran = false;
   EXPECT_EQ(RunProgram([&] { ran = true; }), -1);
   EXPECT_FALSE(ran);

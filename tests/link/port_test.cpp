@@ -16,6 +16,7 @@
 
 #include "link/link.h"
 #include "platform/rs232.h"
+#include "tests/support/work_dir.h"
 #include "tests/support/app_fixture.h"
 
 namespace fs = std::filesystem;
@@ -59,26 +60,6 @@ struct Pty {
   }
 };
 
-// A working directory of its own, holding the COM port mapping file.
-class PortDir {
- public:
-  PortDir() {
-    path_ = fs::temp_directory_path() / ("ostrell-port-" + std::to_string(::getpid()));
-    fs::create_directories(path_);
-    old_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~PortDir() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  void Map(const std::string& lines) const { std::ofstream(path_ / kComPortMapFile) << lines; }
-  fs::path path() const { return path_; }
-
- private:
-  fs::path path_, old_;
-};
 
 int Open(int port, long baud = 9600) { return OpenComConfig(port, "", baud, 0, 8, 1, 512, 512); }
 
@@ -115,12 +96,12 @@ TEST(PortMap, FileEntries) {
 }
 
 TEST(PortMap, DefaultsAndRange) {
-  PortDir dir;
+  testsupport::WorkDir dir;
   EXPECT_EQ(platform::rs232::DeviceForPort(1).value_or(""), "/dev/ttyS0");
   EXPECT_EQ(platform::rs232::DeviceForPort(256).value_or(""), "/dev/ttyS255");
   EXPECT_FALSE(platform::rs232::DeviceForPort(0).has_value());
   EXPECT_FALSE(platform::rs232::DeviceForPort(257).has_value());
-  dir.Map("COM1=/dev/pts/9\n");
+  dir.Write(kComPortMapFile, "COM1=/dev/pts/9\n");
   EXPECT_EQ(platform::rs232::DeviceForPort(1).value_or(""), "/dev/pts/9");
   EXPECT_EQ(platform::rs232::DeviceForPort(2).value_or(""), "/dev/ttyS1");
   EXPECT_EQ(Open(0), kComBadPort);
@@ -130,9 +111,9 @@ TEST(PortMap, DefaultsAndRange) {
 }
 
 TEST(PortMap, OnlyTerminalDevicesAreOpened) {
-  PortDir dir;
+  testsupport::WorkDir dir;
   std::ofstream(dir.path() / "plain-file") << "keep me";
-  dir.Map("COM1=/dev/null\nCOM2=" + (dir.path() / "plain-file").string() +
+  dir.Write(kComPortMapFile, "COM1=/dev/null\nCOM2=" + (dir.path() / "plain-file").string() +
           "\nCOM3=/dev/ostrell-no-such-device\n");
   for (int port : {1, 2, 3}) EXPECT_EQ(Open(port), kComNoDevice) << "COM" << port;
   std::ifstream in(dir.path() / "plain-file");
@@ -142,11 +123,11 @@ TEST(PortMap, OnlyTerminalDevicesAreOpened) {
 
 class PtyPort : public ::testing::Test {
  protected:
-  PortDir dir;
+  testsupport::WorkDir dir;
   Pty pty;
   void SetUp() override {
     ASSERT_FALSE(pty.slave.empty());
-    dir.Map("COM4=" + pty.slave + "\nCOM5=" + pty.slave + "\n");
+    dir.Write(kComPortMapFile, "COM4=" + pty.slave + "\nCOM5=" + pty.slave + "\n");
   }
   void TearDown() override {
     CloseCom(4);
@@ -288,11 +269,11 @@ TEST_F(PtyPort, LoggerUnpluggedDuringTheReplyEndsTheExchange) {
 // The port check's popup, through the application's front end.
 class PortCheck : public testsupport::AppFixture {
  protected:
-  PortDir dir;
+  testsupport::WorkDir dir;
   Pty pty;
   void SetUp() override {
     ASSERT_FALSE(pty.slave.empty());
-    dir.Map("COM4=" + pty.slave + "\nCOM5=" + pty.slave + "\nCOM6=/dev/ostrell-none\n");
+    dir.Write(kComPortMapFile, "COM4=" + pty.slave + "\nCOM5=" + pty.slave + "\nCOM6=/dev/ostrell-none\n");
   }
   void TearDown() override {
     CloseCom(4);

@@ -12,39 +12,13 @@
 #include "platform/uir_format.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
+#include "tests/support/work_dir.h"
 
 namespace fs = std::filesystem;
 using platform::W;
 
 namespace {
 
-// A scratch directory that is the working directory for one test.
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("ostrell-platform-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(path_);
-    old_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~TempDir() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(path_ / name, std::ios::binary) << text;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_, old_;
-};
 
 const char* kSmallUir = R"(# a small resource file
 panel MAIN resource 1 size 300 200 title "Grüße" callback main_cb
@@ -103,7 +77,7 @@ TEST(ResourceFile, DamagedFilesAreRefusedWithTheirLine) {
 
 class ModelTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  testsupport::WorkDir dir;
   std::shared_ptr<platform::ui::HeadlessFrontEnd> front =
       std::make_shared<platform::ui::HeadlessFrontEnd>();
   int panel = 0;

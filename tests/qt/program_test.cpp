@@ -18,38 +18,16 @@
 #include "platform/qt/qt_front_end.h"
 #include "platform/userint.h"
 #include "tests/qt/qt_test_support.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qttest::Find;
 
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    path_ = fs::temp_directory_path() / ("ostrell-qt-program-" + std::to_string(getpid()));
-    fs::create_directories(path_);
-    home_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    fs::current_path(home_);
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  fs::path path_, home_;
-};
 
 TEST(Program, LanguageChosenInTheWindowIsSavedAtExit) {
-  ScratchDirectory dir;
+  testsupport::WorkDir dir;
   platform::qt::InstallQtFrontEnd();
 
   QComboBox* language = nullptr;

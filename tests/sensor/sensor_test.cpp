@@ -3,14 +3,12 @@
 // the page shows.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "tests/sim/logger_sim.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/work_dir.h"
 
-namespace fs = std::filesystem;
 using platform::W;
 using platform::ui::PopupRecord;
 
@@ -21,27 +19,19 @@ constexpr int kCom = 5;
 class SensorPage : public testsupport::AppFixture {
  protected:
   sim::LoggerSim logger;
-  fs::path dir, old;
+  testsupport::WorkDir dir;
 
   void SetUp() override {
     ASSERT_TRUE(logger.ok());
     logger.Start();
-    dir = fs::temp_directory_path() / ("ostrell-sensor-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    old = fs::current_path();
-    fs::current_path(dir);
-    std::ofstream("ostrell_comports.txt") << "COM" << kCom << "=" << logger.device() << "\n"
-                                          << "COM9=/nonexistent/tty\n";
+    dir.Map(kCom, logger.device());
+    dir.Map(9, "/nonexistent/tty");
     StartApp(0);
     SetCtrlVal(main_panel, MAINPANEL_COMPORT, kCom);
   }
   void TearDown() override {
     logger.Stop();
     AppFixture::TearDown();
-    fs::current_path(old);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   // The frames received so far. The last send returns once its bytes have

@@ -3,6 +3,8 @@
 // directory comes back when it goes.
 #pragma once
 
+#include "tests/support/work_dir.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -14,33 +16,7 @@
 
 namespace sim {
 
-class ComMapDir {
- public:
-  ComMapDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("ostrell-com-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ComMapDir() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  ComMapDir(const ComMapDir&) = delete;
-  ComMapDir& operator=(const ComMapDir&) = delete;
-
-  // Adds "COM<n>=<device>" to the mapping file.
-  void Map(int port, const std::string& device) const {
-    std::ofstream(path_ / kComPortMapFile, std::ios::app)
-        << "COM" << port << "=" << device << "\n";
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_, old_;
-};
+// A working directory of its own with the COM port mapping file.
+using ComMapDir = testsupport::WorkDir;
 
 }  // namespace sim
