@@ -43,7 +43,8 @@ void ReadIntoField(std::string_view request, int field) {
   status_busy(bilingual_text(kBusyDe, kBusyEn));
   SetCtrlVal(tab_misc, field, "");
   int r = request_exchange(request);
-  ShowResult(field, r, receive_buffer);
+  // The reply is a text: it ends at the first zero byte, as for every reader.
+  ShowResult(field, r, receive_buffer.c_str());
 }
 
 }  // namespace
@@ -98,6 +99,7 @@ CTRL_CALLBACK(program_IDN_into_logger) {
   if (request_exchange(command_buffer) < 0) ShowResult(TAB_MISC_IDN, -1, "");
 
   int r = request_exchange("GetIDN!");
-  ShowResult(TAB_MISC_IDN, r >= 0 && receive_buffer == text_buffer ? r : -1, receive_buffer);
+  std::string_view reply = receive_buffer.c_str();
+  ShowResult(TAB_MISC_IDN, r >= 0 && reply == text_buffer ? r : -1, reply);
   return 0;
 }
