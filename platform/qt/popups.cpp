@@ -1,10 +1,14 @@
 #include "platform/qt/popups.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 
 #include "platform/qt/qt_text.h"
 #include "platform/ui_model.h"
@@ -63,10 +67,43 @@ int ShowConfirm(QWidget* parent, const QString& title, const QString& text) {
   return box.clickedButton() == yes ? 1 : 0;
 }
 
+namespace {
+
+// Qt's own texts of a dialog (column headers, context menu, tool tips) in the
+// program's German, for as long as the dialog is open; English is Qt's own.
+class QtTextsInGerman {
+ public:
+  explicit QtTextsInGerman(bool german) {
+    if (german && translator_.load(QLocale(QLocale::German), QStringLiteral("qtbase"),
+                                   QStringLiteral("_"),
+                                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      installed_ = QCoreApplication::installTranslator(&translator_);
+      // Delivered now, before the dialog exists: arriving during its exec(),
+      // the change would retranslate the dialog over the labels we give it.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    }
+  }
+  ~QtTextsInGerman() {
+    if (installed_) {
+      QCoreApplication::removeTranslator(&translator_);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    }
+  }
+  QtTextsInGerman(const QtTextsInGerman&) = delete;
+  QtTextsInGerman& operator=(const QtTextsInGerman&) = delete;
+
+ private:
+  QTranslator translator_;
+  bool installed_ = false;
+};
+
+}  // namespace
+
 int ShowFileSelect(QWidget* parent, const QString& directory, const QString& file,
                    const QString& pattern, const QString& title, int buttonType,
                    std::string* path) {
   PopupWords words = WordsFor(ui::PopupLanguage());
+  QtTextsInGerman qtTexts(ui::PopupLanguage() == 0);
   QFileDialog dialog(parent, title, directory.isEmpty() ? QDir::currentPath() : directory);
   dialog.setObjectName(QStringLiteral("FileSelectPopup"));
   // Qt's own dialog, so that its buttons follow the program's language.

@@ -3,6 +3,7 @@
 // platform's events, texts keep to Windows-1252, popups speak the program's
 // language and never hold a worker once the window is gone.
 #include <QAbstractItemView>
+#include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -520,7 +521,7 @@ TEST_F(FrontEnd, FileSelectTellsAnExistingFileFromANewNameAndACancel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     std::string path = "unchanged";
-    QString seenTitle;
+    QString seenTitle, seenSizeHeader;
     QStringList seenButtons;
     qttest::OnModal respond([&](QWidget* w) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
@@ -528,6 +529,10 @@ TEST_F(FrontEnd, FileSelectTellsAnExistingFileFromANewNameAndACancel) {
       if (!box) return;
       seenTitle = dialog->windowTitle();
       seenButtons = ButtonTexts(box->buttons());
+      // Qt's own texts of the dialog speak German too.
+      if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        seenSizeHeader = tree->model()->headerData(1, Qt::Horizontal).toString();
+      }
       if (!c.name.isEmpty()) {
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.name);
       }
@@ -542,6 +547,7 @@ TEST_F(FrontEnd, FileSelectTellsAnExistingFileFromANewNameAndACancel) {
     EXPECT_EQ(seenTitle, QStringLiteral("Datei"));
     EXPECT_TRUE(seenButtons.contains(c.acceptText)) << seenButtons.join(',').toStdString();
     EXPECT_TRUE(seenButtons.contains(QStringLiteral("Abbrechen")));
+    EXPECT_EQ(seenSizeHeader, QStringLiteral("Gr\u00F6\u00DFe"));
   }
   fs::remove_all(dir);
 }
