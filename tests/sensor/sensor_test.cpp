@@ -50,9 +50,9 @@ class SensorPage : public testsupport::AppFixture {
     for (const auto& f : Frames(expected)) out.push_back(f.text);
     return out;
   }
-  void Fault(const std::string& spec) {
+  void Fault(const std::string& faultText) {
     std::string error;
-    auto f = sim::ParseFault(spec, &error);
+    auto f = sim::ParseFault(faultText, &error);
     ASSERT_TRUE(f) << error;
     logger.AddFault(*f);
   }
