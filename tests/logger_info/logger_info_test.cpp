@@ -40,11 +40,7 @@ class LoggerInfo : public testsupport::AppFixture {
       return reply;
     });
   }
-  std::vector<std::string> Frames() {
-    std::vector<std::string> texts;
-    for (const auto& f : logger.Transcript()) texts.push_back(f.text);
-    return texts;
-  }
+  std::vector<std::string> Frames() { return logger.TranscriptTexts(); }
 };
 
 TEST_F(LoggerInfo, BusyDisplayAndEmptiedFieldWhileTheRequestRuns) {

@@ -1,7 +1,5 @@
 // A click on the real "Measure Battery Voltage!" button of the Qt window, with
 // the simulated logger on the selected COM port, shows the logger's voltage.
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +13,7 @@
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/sim/com_map.h"
+#include "tests/qt/qt_test_support.h"
 #include "tests/sim/logger_sim.h"
 #include "ui/Pendral_V2_6.h"
 
@@ -22,23 +21,8 @@ namespace {
 
 constexpr int kPort = 5;
 
-template <typename T>
-T* Find(const char* name) {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* found = w->findChild<T*>(QString::fromLatin1(name))) return found;
-  }
-  return nullptr;
-}
-
-bool WaitUntil(const std::function<bool()>& ready, int milliseconds = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!ready()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using qttest::Find;
+using qttest::WaitUntil;
 
 TEST(QtLoggerPage, BatteryButtonShowsTheLoggersVoltage) {
   sim::ComMapDir dir;
@@ -67,13 +51,13 @@ TEST(QtLoggerPage, BatteryButtonShowsTheLoggersVoltage) {
   ASSERT_TRUE(WaitUntil([&] {
     button = Find<QPushButton>("TAB_MISC_READ_BATTERY");
     return button && button->isVisible();
-  }));
+  }, 10000));
   EXPECT_EQ(button->text(), QStringLiteral("Measure Battery Voltage!"));
   auto* field = Find<QLineEdit>("TAB_MISC_BATTERY");
   ASSERT_NE(field, nullptr);
 
   QTest::mouseClick(button, Qt::LeftButton);
-  EXPECT_TRUE(WaitUntil([&] { return field->text() == QStringLiteral("12.47"); }))
+  EXPECT_TRUE(WaitUntil([&] { return field->text() == QStringLiteral("12.47"); }, 10000))
       << "field shows \"" << field->text().toStdString() << "\"";
   ASSERT_EQ(logger.Transcript().size(), 1u);
   EXPECT_EQ(logger.Transcript()[0].text, "GetBatVoltage!");
@@ -84,12 +68,3 @@ TEST(QtLoggerPage, BatteryButtonShowsTheLoggersVoltage) {
 }
 
 }  // namespace
-
-int main(int argc, char* argv[]) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  int result = RUN_ALL_TESTS();
-  platform::ui::InstallFrontEnd(nullptr);
-  return result;
-}

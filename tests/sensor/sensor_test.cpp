@@ -3,7 +3,6 @@
 // the page shows.
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "tests/sim/logger_sim.h"
 #include "tests/support/app_fixture.h"
@@ -34,27 +33,13 @@ class SensorPage : public testsupport::AppFixture {
     AppFixture::TearDown();
   }
 
-  // The frames received so far. The last send returns once its bytes have
-  // left, which can be just before the simulator has read them, so the frame
-  // count expected is waited for briefly.
-  std::vector<sim::Frame> Frames(std::size_t expected = 0) {
-    auto frames = logger.Transcript();
-    for (int i = 0; i < 200 && frames.size() < expected; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      frames = logger.Transcript();
-    }
-    return frames;
-  }
+  std::vector<sim::Frame> Frames(std::size_t expected = 0) { return logger.Transcript(expected); }
   std::vector<std::string> Requests(std::size_t expected = 0) {
-    std::vector<std::string> out;
-    for (const auto& f : Frames(expected)) out.push_back(f.text);
-    return out;
+    return logger.TranscriptTexts(expected);
   }
   void Fault(const std::string& faultText) {
     std::string error;
-    auto f = sim::ParseFault(faultText, &error);
-    ASSERT_TRUE(f) << error;
-    logger.AddFault(*f);
+    ASSERT_TRUE(logger.AddFault(faultText, &error)) << error;
   }
   void Press(int control) { platform::ui::UserPress(tab_sensor, control); }
   void Type(int control, const std::string& text) {

@@ -384,9 +384,26 @@ void LoggerSim::SetReplyHeader(int byte1, std::uint32_t address) {
   reply_address_ = address;
 }
 
-std::vector<Frame> LoggerSim::Transcript() const {
-  std::lock_guard lock(mu_);
-  return transcript_;
+std::vector<Frame> LoggerSim::Transcript(std::size_t atLeast) const {
+  for (int i = 0;; ++i) {
+    {
+      std::lock_guard lock(mu_);
+      if (transcript_.size() >= atLeast || i == 200) return transcript_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::vector<std::string> LoggerSim::TranscriptTexts(std::size_t atLeast) const {
+  std::vector<std::string> texts;
+  for (const auto& f : Transcript(atLeast)) texts.push_back(f.text);
+  return texts;
+}
+
+bool LoggerSim::AddFault(std::string_view text, std::string* error) {
+  auto fault = ParseFault(text, error);
+  if (fault) AddFault(*fault);
+  return fault.has_value();
 }
 
 void LoggerSim::SetTranscriptFile(const std::string& path) {

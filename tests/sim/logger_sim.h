@@ -82,11 +82,17 @@ class LoggerSim {
   // Handles a request name (with its "!"), replacing any handler for it.
   void SetHandler(const std::string& request, Handler handler);
   void AddFault(Fault fault);
+  // The same from a fault's text (see ParseFault); false, with *error set, for a bad text.
+  bool AddFault(std::string_view text, std::string* error);
   void ClearFaults();
   // The logger's own byte 1 and bus address in its replies.
   void SetReplyHeader(int byte1, std::uint32_t address);
 
-  std::vector<Frame> Transcript() const;
+  // The frames received so far. A send returns once its bytes have left,
+  // which can be just before they are read here, so a caller expecting
+  // `atLeast` frames waits up to a second for them.
+  std::vector<Frame> Transcript(std::size_t atLeast = 0) const;
+  std::vector<std::string> TranscriptTexts(std::size_t atLeast = 0) const;
   // Also writes every frame, as it arrives, to a file (one line each).
   void SetTranscriptFile(const std::string& path);
 

@@ -26,15 +26,9 @@ class SimLink : public ::testing::Test {
   }
   void Fault(const std::string& fault_text) {
     std::string error;
-    auto f = sim::ParseFault(fault_text, &error);
-    ASSERT_TRUE(f) << error;
-    logger.AddFault(*f);
+    ASSERT_TRUE(logger.AddFault(fault_text, &error)) << error;
   }
-  std::vector<std::string> Texts() {
-    std::vector<std::string> texts;
-    for (const auto& f : logger.Transcript()) texts.push_back(f.text);
-    return texts;
-  }
+  std::vector<std::string> Texts() { return logger.TranscriptTexts(); }
 };
 
 TEST_F(SimLink, AnswersEachRequestAndRecordsIt) {
