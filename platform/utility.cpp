@@ -1,5 +1,7 @@
 #include "platform/utility.h"
 
+#include "platform/keep_alive.h"
+
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -27,7 +29,7 @@ void SetFakeClock(const FakeClock* clock) {
 }  // namespace platform
 
 int Delay(double seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  platform::WaitKeepingAlive(seconds);
   return 0;
 }
 
