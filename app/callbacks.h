@@ -7,10 +7,14 @@
 
 #include "platform/ui_model.h"
 
-#define CTRL_CALLBACK(name) \
-  int name(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
-#define PANEL_CALLBACK(name) \
-  int name(int panel, int event, void* callbackData, int eventData1, int eventData2)
+// The arguments are the platform's whole set; most callbacks use only the event.
+#define CTRL_CALLBACK(name)                                                          \
+  int name([[maybe_unused]] int panel, [[maybe_unused]] int control, int event,     \
+           [[maybe_unused]] void* callbackData, [[maybe_unused]] int eventData1,     \
+           [[maybe_unused]] int eventData2)
+#define PANEL_CALLBACK(name)                                                     \
+  int name([[maybe_unused]] int panel, int event, [[maybe_unused]] void* callbackData, \
+           [[maybe_unused]] int eventData1, [[maybe_unused]] int eventData2)
 
 using platform::ui::NamedCallback;
 

@@ -5,7 +5,6 @@
 #include "ui/Pendral_V2_6.h"
 
 PANEL_CALLBACK(mainpanel_callback) {
-  (void)panel; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_PANEL_SIZING) {
     int width = 0, height = 0;
     GetPanelAttribute(main_panel, ATTR_WIDTH, &width);
@@ -15,7 +14,6 @@ PANEL_CALLBACK(mainpanel_callback) {
 }
 
 CTRL_CALLBACK(quit_program) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_COMMIT) {
     SavePanelState(main_panel, kPanelStateFile, 1);
     QuitUserInterface(0);
@@ -24,7 +22,6 @@ CTRL_CALLBACK(quit_program) {
 }
 
 CTRL_CALLBACK(enable_debug_messages) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_COMMIT) {
     int on = 0;
     GetCtrlVal(main_panel, MAINPANEL_DEBUG, &on);
@@ -34,7 +31,6 @@ CTRL_CALLBACK(enable_debug_messages) {
 }
 
 CTRL_CALLBACK(hide_configuration_textbox_panel) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_COMMIT) HidePanel(textbox_panel);
   return 0;
 }

@@ -18,22 +18,9 @@ int main_panel = 0, preview_panel = 0, textbox_panel = 0;
 int tab_program = 0, tab_gsm = 0, tab_misc = 0, tab_readout = 0, tab_sensor = 0;
 int clock_timer = -1, readout_timer = -1;
 
-const char* bilingual_text(const char* german, const char* english) {
-  switch (language.load()) {
-    case 0: return german;
-    case 1: return english;
-    default: return nullptr;
-  }
-}
-
 void status_idle() {
   SetCtrlAttribute(main_panel, MAINPANEL_STATUS_LED, ATTR_ON_COLOR, VAL_GRAY);
   SetCtrlVal(main_panel, MAINPANEL_STATUS_TEXT, "");
-}
-
-void status_busy(const char* busy_text_or_null) {
-  SetCtrlAttribute(main_panel, MAINPANEL_STATUS_LED, ATTR_ON_COLOR, VAL_YELLOW);
-  if (busy_text_or_null) SetCtrlVal(main_panel, MAINPANEL_STATUS_TEXT, busy_text_or_null);
 }
 
 void status_ok(const char* text) {

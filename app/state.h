@@ -5,7 +5,6 @@
 #include <atomic>
 #include <string>
 
-#include "platform/encoding.h"
 
 // 0 German, 1 English; 3 until the first language run, which matches neither.
 extern std::atomic<int> language;
@@ -31,24 +30,8 @@ extern int clock_timer, readout_timer;
 inline constexpr const char* kResourceFile = "Pendral_V2_6.uir";
 inline constexpr const char* kPanelStateFile = "OstrellV2.6.0_ConfigurationFile.pcf";
 
-// The text for the current language: German for 0, English for 1, nothing
-// (nullptr) for any other value, so a site shows no text then.
-const char* bilingual_text(const char* german, const char* english);
-template <std::size_t N, std::size_t M>
-const char* bilingual_text(const platform::W<N>& german, const platform::W<M>& english) {
-  return bilingual_text(german.c_str(), english.c_str());
-}
-// The result would point into a temporary: use kW<"..."> for literals.
-template <std::size_t N, std::size_t M>
-const char* bilingual_text(platform::W<N>&&, const platform::W<M>&) = delete;
-template <std::size_t N, std::size_t M>
-const char* bilingual_text(const platform::W<N>&, platform::W<M>&&) = delete;
-template <std::size_t N, std::size_t M>
-const char* bilingual_text(platform::W<N>&&, platform::W<M>&&) = delete;
-
 // The status display: LED colour and status text change together.
 void status_idle();
-// Yellow; the busy text when the language has one, else the text stays.
-void status_busy(const char* busy_text_or_null);
+// Yellow with a busy text: status_busy in app/texts.h.
 void status_ok(const char* text = "OK!");
 void status_error();

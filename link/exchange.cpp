@@ -2,13 +2,12 @@
 #include <cstdio>
 
 #include "app/state.h"
+#include "app/texts.h"
 #include "link/link.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "ui/Pendral_V2_6.h"
-
-using platform::W;
 
 namespace {
 
@@ -51,18 +50,7 @@ int ComCheck(int port) {
     CloseCom(port);
     return 0;
   }
-  // The texts live in statics: bilingual_text hands back a pointer into them.
-  static constexpr W kTitleDe{"Achtung"};
-  static constexpr W kTitleEn{"Error!"};
-  static constexpr W kTextDe{
-      "Zugriff auf ComPort nicht möglich!\n\nBitte prüfen, ob die Portnummer korrekt ist!\n"
-      "Bitte prüfen, ob eine andere Anwendung den ComPort blockiert!"};
-  static constexpr W kTextEn{
-      "No access to specified comport!\n\nPlease check if specified comport is correct!\n"
-      "Please check if comport is blocked by other programs!"};
-  const char* title = bilingual_text(kTitleDe, kTitleEn);
-  const char* text = bilingual_text(kTextDe, kTextEn);
-  if (title && text) MessagePopup(title, text);
+  error_popup(texts::port_check_title, texts::port_check_failed);
   return -1;
 }
 

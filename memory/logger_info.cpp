@@ -2,26 +2,12 @@
 // number and identification string (IDN), and writing a new IDN.
 #include "app/callbacks.h"
 #include "app/state.h"
+#include "app/texts.h"
 #include "link/link.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
 
-using platform::W;
-
 namespace {
-
-// Statics: bilingual_text hands back a pointer into its arguments.
-constexpr W kBusyDe{"Kommunikation\nläuft!\n\nBitte warten!"};
-constexpr W kBusyEn{"Communication\nin progress!\n\nPlease wait!"};
-constexpr W kOverwriteTitleDe{"Logger IDN überschreiben"};
-constexpr W kOverwriteTitleEn{"Overwrite Logger IDN"};
-constexpr W kOverwriteTextDe{"Wollen Sie wirklich die Logger IDN überschreiben?"};
-constexpr W kOverwriteTextEn{"Do you really want to overwrite the Logger IDN?"};
-constexpr W kTooLongTitleDe{"Achtung"};
-constexpr W kTooLongTitleEn{"Error!"};
-constexpr W kTooLongTextDe{
-    "Die neue IDN ist zu lang!\n\nSie darf höchstens 80 Zeichen lang sein."};
-constexpr W kTooLongTextEn{"The new IDN is too long!\n\nIt may be at most 80 characters long."};
 
 constexpr std::string_view kSetIdn = "SetIDN!";
 // What a request text leaves for the IDN after "SetIDN!".
@@ -40,7 +26,7 @@ void ShowResult(int field, int result, std::string_view text) {
 // The four reads: one request, any reply shown as it arrived.
 void ReadIntoField(std::string_view request, int field) {
   if (port_check() < 0) return;
-  status_busy(bilingual_text(kBusyDe, kBusyEn));
+  status_busy(texts::busy_communication);
   SetCtrlVal(tab_misc, field, "");
   int r = request_exchange(request);
   // The reply is a text: it ends at the first zero byte, as for every reader.
@@ -50,35 +36,28 @@ void ReadIntoField(std::string_view request, int field) {
 }  // namespace
 
 CTRL_CALLBACK(read_battery_voltage) {
-  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event == EVENT_COMMIT) ReadIntoField("GetBatVoltage!", TAB_MISC_BATTERY);
   return 0;
 }
 
 CTRL_CALLBACK(read_firmware_version) {
-  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event == EVENT_COMMIT) ReadIntoField("GetFirmwareVersion!", TAB_MISC_FIRMWARE);
   return 0;
 }
 
 CTRL_CALLBACK(read_serial_number_from_logger) {
-  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event == EVENT_COMMIT) ReadIntoField("GetSerialNumber!", TAB_MISC_SERIAL);
   return 0;
 }
 
 CTRL_CALLBACK(read_IDN_from_logger) {
-  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event == EVENT_COMMIT) ReadIntoField("GetIDN!", TAB_MISC_IDN);
   return 0;
 }
 
 CTRL_CALLBACK(program_IDN_into_logger) {
-  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
-  const char* title = bilingual_text(kOverwriteTitleDe, kOverwriteTitleEn);
-  const char* question = bilingual_text(kOverwriteTextDe, kOverwriteTextEn);
-  if (!title || !question || ConfirmPopup(title, question) != 1) return 0;
+  if (!confirm_popup(texts::overwrite_idn_title, texts::overwrite_idn_question)) return 0;
   if (port_check() < 0) return 0;
 
   std::string idn;
@@ -86,12 +65,11 @@ CTRL_CALLBACK(program_IDN_into_logger) {
   // A longer IDN does not fit the request frame; cutting it would write an
   // IDN the user did not enter.
   if (idn.size() > kMaxIdn) {
-    MessagePopup(bilingual_text(kTooLongTitleDe, kTooLongTitleEn),
-                 bilingual_text(kTooLongTextDe, kTooLongTextEn));
+    error_popup(texts::idn_too_long_title, texts::idn_too_long);
     return 0;
   }
 
-  status_busy(bilingual_text(kBusyDe, kBusyEn));
+  status_busy(texts::busy_communication);
   text_buffer = idn;
   SetCtrlVal(tab_misc, TAB_MISC_IDN, "");
   command_buffer = std::string(kSetIdn) + text_buffer;

@@ -7,6 +7,7 @@
 
 #include "app/callbacks.h"
 #include "app/state.h"
+#include "app/texts.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
@@ -56,8 +57,6 @@ const std::vector<std::string> kRs485Commands = {
     "GetTemperature!",  "GetSupplyVoltage!", "GetAllMeasurements!",
 };
 const std::vector<std::string> kSdi12Commands = {"D0!", "M!"};
-
-bool IsRs485(int loggerType) { return loggerType == 1 || loggerType == 3 || loggerType == 4; }
 
 int TableColumns() {
   int n = 0;
@@ -114,8 +113,8 @@ void AppendRows(int lastColumn, const std::vector<std::string>& builtIn,
     SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, activeCell, ATTR_CELL_MODE, VAL_HOT);
 
     bool active = row == 1;
-    if (const char* text = active_text(active)) {
-      SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, activeCell, text);
+    if (auto text = active_text(active)) {
+      SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, activeCell, *text);
     }
     set_measurement_row_state(row, active, lastColumn, RowColouring::KeepActiveCell);
 
@@ -181,7 +180,7 @@ constexpr LiveCheckRule kLiveChecks[] = {
 bool Applies(Layouts layouts, int loggerType) {
   switch (layouts) {
     case Layouts::Any: return true;
-    case Layouts::Rs485: return IsRs485(loggerType);
+    case Layouts::Rs485: return is_rs485_type(loggerType);
     case Layouts::Sdi12: return loggerType == 2;
   }
   return false;
@@ -209,24 +208,32 @@ void ToggleRow() {
   std::string text;
   if (GetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, &text) < 0) return;
   bool nowActive = !is_active_text(text);
-  if (const char* newText = active_text(nowActive)) {
-    SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, newText);
+  if (auto newText = active_text(nowActive)) {
+    SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, *newText);
   }
   set_measurement_row_state(cell.y, nowActive, table_last_column(logger_type));
 }
 
 }  // namespace
 
+bool is_rs485_type(int loggerType) {
+  return loggerType == 1 || loggerType == 3 || loggerType == 4;
+}
+
+bool is_sdi12_type(int loggerType) { return loggerType == 2; }
+
 int table_last_column(int loggerType) {
-  if (IsRs485(loggerType)) return 6;
-  if (loggerType == 2) return 5;
+  if (is_rs485_type(loggerType)) return 6;
+  if (is_sdi12_type(loggerType)) return 5;
   return 0;
 }
 
-bool is_active_text(std::string_view text) { return text == "Ja" || text == "Yes"; }
+bool is_active_text(std::string_view text) {
+  return text == texts::active_word.german || text == texts::active_word.english;
+}
 
-const char* active_text(bool active) {
-  return active ? bilingual_text("Ja", "Yes") : bilingual_text("Nein", "No");
+std::optional<std::string_view> active_text(bool active) {
+  return bilingual_text(active ? texts::active_word : texts::inactive_word);
 }
 
 void set_measurement_row_state(int row, bool active, int lastColumn, RowColouring colouring) {
@@ -252,7 +259,6 @@ void set_measurement_row_state(int row, bool active, int lastColumn, RowColourin
 }
 
 CTRL_CALLBACK(select_logger_type) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
 
   int type = 0;
@@ -263,12 +269,12 @@ CTRL_CALLBACK(select_logger_type) {
   DeleteTableRows(tab_program, TAB_PROGRAM_TABLE, 1, -1);
   DeleteTableColumns(tab_program, TAB_PROGRAM_TABLE, 1, -1);
 
-  if (IsRs485(type)) {
+  if (is_rs485_type(type)) {
     SetUpColumns(kRs485Columns, 6);
     // Hidden while 200 rows with their command lists go in, shown once below.
     SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
     AppendRows(6, kRs485Commands, ReadAdditionalCommands());
-  } else if (type == 2) {
+  } else if (is_sdi12_type(type)) {
     SetUpColumns(kSdi12Columns, 5);
     AppendRows(5, kSdi12Commands, {});
   }
@@ -282,7 +288,6 @@ CTRL_CALLBACK(select_logger_type) {
 }
 
 CTRL_CALLBACK(logger_table_callback) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
   if (event == EVENT_COMMIT) {
     int lang = 0;

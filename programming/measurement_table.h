@@ -3,7 +3,13 @@
 // through logger_table_callback (app/callbacks.h).
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+// The RS-485 loggers (types 1, 3 and 4) and the SDI-12 logger (type 2); any
+// other type has no table.
+bool is_rs485_type(int loggerType);
+bool is_sdi12_type(int loggerType);
 
 // The last column of the layout that a logger type gives: 6 for the RS-485
 // types 1, 3, 4, 5 for the SDI-12 type 2, 0 for any other (no table).
@@ -12,9 +18,9 @@ int table_last_column(int loggerType);
 // A row counts as active when its Active text is either language's "yes".
 bool is_active_text(std::string_view text);
 
-// The Active text of a state in the current language, or nullptr when the
+// The Active text of a state in the current language, or nothing when the
 // language is neither German nor English (the cell's text then stays).
-const char* active_text(bool active);
+std::optional<std::string_view> active_text(bool active);
 
 enum class RowColouring {
   WholeRow,        // columns 1 to the last, the Active cell included

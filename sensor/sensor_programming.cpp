@@ -3,12 +3,11 @@
 
 #include "app/callbacks.h"
 #include "app/state.h"
+#include "app/texts.h"
 #include "link/link.h"
 #include "platform/userint.h"
 #include "sensor/sensor_service.h"
 #include "ui/Pendral_V2_6.h"
-
-using platform::kW;
 
 namespace {
 
@@ -16,13 +15,6 @@ namespace {
 constexpr std::size_t kEntryRead = 99;
 constexpr std::size_t kLiveCheckRead = 9;
 constexpr std::size_t kMaxIdn = 49;
-
-void popup(const char* germanTitle, const char* germanText, const char* englishTitle,
-           const char* englishText) {
-  const char* title = bilingual_text(germanTitle, englishTitle);
-  const char* text = bilingual_text(germanText, englishText);
-  if (title && text) MessagePopup(title, text);
-}
 
 std::string entry_text(int entry, std::size_t limit) {
   std::string text;
@@ -33,20 +25,18 @@ std::string entry_text(int entry, std::size_t limit) {
 
 // The hexadecimal checks that the address and the family ID share; the
 // value, or -1 after the refusal's popup.
-long checked_hex_entry(const std::string& text, long max, const char* germanEmpty,
-                       const char* englishEmpty, const char* germanRange,
-                       const char* englishRange) {
+long checked_hex_entry(const std::string& text, long max, const BilingualText& missing,
+                       const BilingualText& outOfRange) {
   if (text.empty()) {
-    popup("Hinweis", germanEmpty, "Error!", englishEmpty);
+    error_popup(texts::sensor_hint_title, missing);
     return -1;
   }
   if (!all_hex_digits(text)) {
-    popup("Achtung", "Es sind nur die Ziffern 0...9 und A...F oder a...f erlaubt!", "Error!",
-          "Allowed address characters: 0...9 and A...F or a...f!");
+    error_popup(texts::sensor_attention_title, texts::sensor_hex_digits_only);
     return -1;
   }
   long value = hex_entry_value(text, max);
-  if (value < 0) popup("Hinweis", germanRange, "Error!", englishRange);
+  if (value < 0) error_popup(texts::sensor_hint_title, outOfRange);
   return value;
 }
 
@@ -55,17 +45,11 @@ long checked_hex_entry(const std::string& text, long max, const char* germanEmpt
 void program_setting(const std::string& request, const std::vector<std::string>& echoes,
                      int echoField, const std::string& shown) {
   command_buffer = request;
-  status_busy(bilingual_text(kW<"Kommunikation\nläuft!\n\nBitte warten!">,
-                             kW<"Communication\nin progress!\n\nPlease wait!">));
+  status_busy(texts::busy_communication);
   sensor_power_bracket(PowerForm::A, command_buffer, [&](int result) {
     if (result < 0) {
       status_error();
-      popup("Error!",
-            kW<"Keine Kommunikation mit Sensor möglich! Bitte Anschlusskabel und "
-              "Spannungsversorgung prüfen!">,
-            "Error!",
-            "Communication with sensor failed! Please check cable connections to sensor and "
-            "power supply!");
+      error_popup(texts::sensor_error_title, texts::sensor_no_communication);
       return;
     }
     // The whole reply must match, as a text: it ends at the first zero byte.
@@ -90,16 +74,11 @@ void live_hex_check(int entry, int button) {
 }  // namespace
 
 CTRL_CALLBACK(program_sensor_address) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
   if (port_check() < 0) return 0;
   long value = checked_hex_entry(
-      entry_text(TAB_SENSOR_NEW_ADDRESS, kEntryRead), 0xFFFFFF,
-      "Bitte zuerst eine Adresse eingeben!", "Please enter a valid address first!",
-      kW<"Ungültige Fenbus Adresse! Bitte gültige Adresse im Bereich 0x000000 bis 0xFFFFFF "
-        "angeben!">,
-      "Invalid Fenbus Address! Please enter a valid Fenbus address between 0x000000 and "
-      "0xFFFFFF !");
+      entry_text(TAB_SENSOR_NEW_ADDRESS, kEntryRead), 0xFFFFFF, texts::sensor_address_missing,
+      texts::sensor_address_out_of_range);
   if (value < 0) return 0;
   char echo[24];
   std::snprintf(echo, sizeof echo, "%06lX", value);
@@ -108,14 +87,11 @@ CTRL_CALLBACK(program_sensor_address) {
 }
 
 CTRL_CALLBACK(program_sensor_family_ID) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
   if (port_check() < 0) return 0;
   long value = checked_hex_entry(
-      entry_text(TAB_SENSOR_NEW_FAMILY, kEntryRead), 0xFF,
-      "Bitte zuerst eine Family-ID eingeben!", "Please enter a valid family ID first!",
-      kW<"Ungültige Family-ID! Bitte gültige Family-ID im Bereich 0x00 bis 0xFF angeben!">,
-      "Invalid family ID! Family ID must be a value between 0x00 and 0xFF !");
+      entry_text(TAB_SENSOR_NEW_FAMILY, kEntryRead), 0xFF, texts::sensor_family_missing,
+      texts::sensor_family_out_of_range);
   if (value < 0) return 0;
   char hex[24], decimal[24];
   std::snprintf(hex, sizeof hex, "%02lX", value);
@@ -126,17 +102,15 @@ CTRL_CALLBACK(program_sensor_family_ID) {
 }
 
 CTRL_CALLBACK(program_sensor_IDN) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
   if (port_check() < 0) return 0;
   std::string idn = entry_text(TAB_SENSOR_NEW_IDN, kEntryRead);
   if (idn.empty()) {
-    popup("Hinweis", "Bitte zuerst eine IDN eingeben!", "Error!", "Please enter a valid IDN first!");
+    error_popup(texts::sensor_hint_title, texts::sensor_idn_missing);
     return 0;
   }
   if (idn.size() > kMaxIdn) {
-    popup("Hinweis", "IDN ist zu lang! Max. 49 Zeichen sind erlaubt!", "Error!",
-          "Maximum 49 characters are allowed in IDN field!");
+    error_popup(texts::sensor_hint_title, texts::sensor_idn_too_long);
     return 0;
   }
   program_setting("SetIDN!" + idn, {idn}, TAB_SENSOR_IDN, idn);
@@ -144,13 +118,11 @@ CTRL_CALLBACK(program_sensor_IDN) {
 }
 
 CTRL_CALLBACK(check_entered_sensor_address) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_VAL_CHANGED) live_hex_check(TAB_SENSOR_NEW_ADDRESS, TAB_SENSOR_PROGRAM_ADDRESS);
   return 0;
 }
 
 CTRL_CALLBACK(check_entered_family_ID) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_VAL_CHANGED) live_hex_check(TAB_SENSOR_NEW_FAMILY, TAB_SENSOR_PROGRAM_FAMILY);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/callbacks.h"
 #include "app/state.h"
+#include "app/texts.h"
 #include "link/link.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"
@@ -9,21 +10,14 @@
 #include "sensor/sensor_service.h"
 #include "ui/Pendral_V2_6.h"
 
-using platform::kW;
-
 namespace {
-
-const char* busy_text() {
-  return bilingual_text(kW<"Kommunikation\nläuft!\n\nBitte warten!">,
-                        kW<"Communication\nin progress!\n\nPlease wait!">);
-}
 
 // The reply as the logger's text: it ends at the first zero byte.
 const char* reply_text() { return receive_buffer.c_str(); }
 
 void identity_read(const char* request, int field) {
   if (port_check() < 0) return;
-  status_busy(busy_text());
+  status_busy(texts::busy_communication);
   SetCtrlVal(tab_sensor, field, "");
   sensor_power_bracket(PowerForm::A, request, [field](int result) {
     if (result >= 0) {
@@ -74,40 +68,34 @@ long hex_entry_value(std::string_view text, long max) {
 }
 
 CTRL_CALLBACK(read_serial_number_from_sensor) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_COMMIT) identity_read("GetSerialNumber!", TAB_SENSOR_SERIAL);
   return 0;
 }
 
 CTRL_CALLBACK(read_address_from_sensor) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_COMMIT) identity_read("GetAddress!", TAB_SENSOR_ADDRESS);
   return 0;
 }
 
 CTRL_CALLBACK(read_family_ID_from_sensor) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_COMMIT) identity_read("GetFamily!", TAB_SENSOR_FAMILY);
   return 0;
 }
 
 CTRL_CALLBACK(read_firmware_version_from_sensor) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_COMMIT) identity_read("GetFirmwareVersion!", TAB_SENSOR_FIRMWARE);
   return 0;
 }
 
 CTRL_CALLBACK(read_IDN_from_sensor) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event == EVENT_COMMIT) identity_read("GetIDN!", TAB_SENSOR_IDN);
   return 0;
 }
 
 CTRL_CALLBACK(read_sensor_measurement_values) {
-  (void)panel; (void)control; (void)callbackData; (void)eventData1; (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
   if (port_check() < 0) return 0;
-  status_busy(busy_text());
+  status_busy(texts::busy_communication);
   static constexpr int kFields[] = {TAB_SENSOR_VALUE_1, TAB_SENSOR_VALUE_2, TAB_SENSOR_VALUE_3,
                                     TAB_SENSOR_VALUE_4};
   for (int f : kFields) SetCtrlVal(tab_sensor, f, "");

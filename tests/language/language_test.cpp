@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/texts.h"
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
 
@@ -356,4 +358,31 @@ TEST_F(LanguageTest, RingItemsChangeTheirTextsAndKeepValuesAndSelection) {
   EXPECT_EQ(RingItems(TAB_READOUT_SEPARATOR),
             (Items{{"Tab", 1}, {"Leerzeichen", 2}, {"Semikolon", 3}, {"Komma", 4}}));
   EXPECT_EQ(Text(tab_readout, TAB_READOUT_SEPARATOR), "Semikolon");
+}
+
+// The text helpers every operation shows its texts through: the form of the
+// language in force, nothing for any other value, and a text's own "%"
+// taken literally unless arguments are given.
+TEST(TextHelpers, PickTheLanguageAndFillOnlyGivenArguments) {
+  constexpr BilingualText share = bilingual<" 50.0 % ", " 50.0 % ">;
+  constexpr BilingualText number = bilingual<"Fehler Nummer: %d", "Error code: %d">;
+  constexpr BilingualText umlaut = bilingual<"Lösche", "Erase">;
+  struct Case {
+    int language;
+    std::optional<std::string> plain, formatted, converted;
+  } cases[] = {
+      {0, " 50.0 % ", "Fehler Nummer: 7", std::string(W("Lösche"))},
+      {1, " 50.0 % ", "Error code: 7", "Erase"},
+      {2, std::nullopt, std::nullopt, std::nullopt},
+      {3, std::nullopt, std::nullopt, std::nullopt},
+  };
+  int kept = language;
+  for (const Case& c : cases) {
+    language = c.language;
+    EXPECT_EQ(bilingual_format(share), c.plain) << c.language;
+    EXPECT_EQ(bilingual_format(number, 7), c.formatted) << c.language;
+    auto text = bilingual_text(umlaut);
+    EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, c.converted) << c.language;
+  }
+  language = kept;
 }

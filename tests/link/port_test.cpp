@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/encoding.h"
 #include "link/link.h"
 #include "platform/rs232.h"
 #include "tests/support/work_dir.h"

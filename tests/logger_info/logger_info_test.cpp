@@ -2,6 +2,7 @@
 // and the entries it refuses before anything is sent.
 #include <gtest/gtest.h>
 
+#include "platform/encoding.h"
 #include "link/link.h"
 #include "tests/sim/com_map.h"
 #include "tests/sim/logger_sim.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 
+#include "platform/encoding.h"
 #include "tests/sim/logger_sim.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/work_dir.h"
