@@ -1,5 +1,6 @@
 #include "platform/formatio.h"
 
+#include "platform/atomic_file.h"
 #include "platform/encoding.h"
 
 #include <fcntl.h>
@@ -310,6 +311,7 @@ namespace {
 struct OpenedFile {
   std::mutex mutex;       // one operation at a time on this file
   std::FILE* file = nullptr;
+  std::unique_ptr<platform::AtomicFile> atomic;  // instead of file: whole or nothing
   bool text = true;
   bool lastWasWrite = false;
 };
@@ -332,13 +334,29 @@ void SwitchDirection(OpenedFile& f, bool write) {
   }
 }
 
+int Register(std::shared_ptr<OpenedFile> entry) {
+  std::lock_guard lock(g_filesMutex);
+  // Handles are not reused while the counter lasts, so a stale handle of a
+  // closed file never reaches a file opened later.
+  int handle = g_nextHandle;
+  while (g_files.count(handle)) handle = handle == INT_MAX ? 1 : handle + 1;
+  g_nextHandle = handle == INT_MAX ? 1 : handle + 1;
+  g_files.emplace(handle, std::move(entry));
+  return handle;
+}
+
 }  // namespace
 
 int OpenFile(std::string_view path, int mode, int action, int type) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return -1;
+  const bool wholeOrNothing = (action & VAL_WHOLE_OR_NOTHING) != 0;
+  const bool ownerOnly = (action & VAL_OWNER_ONLY) != 0;
+  action &= ~(VAL_WHOLE_OR_NOTHING | VAL_OWNER_ONLY);
   if (mode != VAL_READ_WRITE && mode != VAL_READ_ONLY && mode != VAL_WRITE_ONLY) return -1;
   if (action != VAL_TRUNCATE && action != VAL_APPEND && action != VAL_OPEN_AS_IS) return -1;
   if (type != VAL_ASCII && type != VAL_BINARY) return -1;
+  if (ownerOnly && mode == VAL_READ_ONLY) return -1;
+  if (wholeOrNothing && (mode != VAL_WRITE_ONLY || action != VAL_TRUNCATE)) return -1;
 
   int flags = O_CLOEXEC | O_NONBLOCK;
   const char* fmode = "rb";
@@ -357,12 +375,26 @@ int OpenFile(std::string_view path, int mode, int action, int type) {
   // Paths are the program's Windows-1252 text like every other; the file
   // system names files in UTF-8.
   std::string p = platform::text::Cp1252ToUtf8(path);
+  if (wholeOrNothing) {
+    auto entry = std::make_shared<OpenedFile>();
+    entry->atomic = std::make_unique<platform::AtomicFile>(
+        p, ownerOnly ? platform::FileAccess::OwnerOnly : platform::FileAccess::Shared);
+    if (entry->atomic->Error() != platform::SAVE_OK) return -1;
+    entry->text = type == VAL_ASCII;
+    return Register(std::move(entry));
+  }
   // Non-blocking open, so that a FIFO of that name cannot hang the caller;
   // only plain files are accepted.
-  int fd = ::open(p.c_str(), flags, 0666);
+  int fd = ::open(p.c_str(), flags, ownerOnly ? 0600 : 0666);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  // A file that existed before keeps its mode through open(); a secret must
+  // not stay readable by others because an older file was.
+  if (ownerOnly && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
     ::close(fd);
     return -1;
   }
@@ -379,15 +411,7 @@ int OpenFile(std::string_view path, int mode, int action, int type) {
   entry->file = f;
   entry->text = type == VAL_ASCII;
   entry->lastWasWrite = false;
-
-  std::lock_guard lock(g_filesMutex);
-  // Handles are not reused while the counter lasts, so a stale handle of a
-  // closed file never reaches a file opened later.
-  int handle = g_nextHandle;
-  while (g_files.count(handle)) handle = handle == INT_MAX ? 1 : handle + 1;
-  g_nextHandle = handle == INT_MAX ? 1 : handle + 1;
-  g_files.emplace(handle, std::move(entry));
-  return handle;
+  return Register(std::move(entry));
 }
 
 int ReadLine(int handle, std::string* line, int maxChars) {
@@ -430,8 +454,8 @@ int WriteLine(int handle, std::string_view text, int count) {
   auto entry = Lookup(handle);
   if (!entry) return -1;
   std::lock_guard lock(entry->mutex);
-  if (!entry->file) return -1;
-  SwitchDirection(*entry, true);
+  if (!entry->file && !entry->atomic) return -1;
+  if (entry->file) SwitchDirection(*entry, true);
 
   if (count < 0) {
     text = UpToNul(text);
@@ -439,6 +463,11 @@ int WriteLine(int handle, std::string_view text, int count) {
     text = text.substr(0, static_cast<std::size_t>(count));
   }
   std::string_view end = entry->text ? "\r\n" : "\n";
+  if (entry->atomic) {
+    // Buffered: a failure that only shows later is CloseFile's result.
+    if (!entry->atomic->Write(text) || !entry->atomic->Write(end)) return -1;
+    return static_cast<int>(text.size() + end.size());
+  }
   std::FILE* f = entry->file;
   if (std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
       std::fwrite(end.data(), 1, end.size(), f) != end.size() || std::fflush(f) != 0) {
@@ -450,16 +479,43 @@ int WriteLine(int handle, std::string_view text, int count) {
   return static_cast<int>(text.size() + end.size());
 }
 
-int CloseFile(int handle) {
-  std::shared_ptr<OpenedFile> entry;
-  {
-    std::lock_guard lock(g_filesMutex);
-    auto it = g_files.find(handle);
-    if (it == g_files.end()) return -1;
-    entry = std::move(it->second);
-    g_files.erase(it);
-  }
+namespace {
+
+std::shared_ptr<OpenedFile> Unregister(int handle) {
+  std::lock_guard lock(g_filesMutex);
+  auto it = g_files.find(handle);
+  if (it == g_files.end()) return nullptr;
+  std::shared_ptr<OpenedFile> entry = std::move(it->second);
+  g_files.erase(it);
+  return entry;
+}
+
+}  // namespace
+
+int DiscardFile(int handle) {
+  std::shared_ptr<OpenedFile> entry = Unregister(handle);
+  if (!entry) return -1;
   std::lock_guard lock(entry->mutex);
+  if (entry->atomic) {
+    entry->atomic->Cancel();
+    entry->atomic.reset();
+    return 0;
+  }
+  if (!entry->file) return -1;
+  std::fclose(entry->file);
+  entry->file = nullptr;
+  return 0;
+}
+
+int CloseFile(int handle) {
+  std::shared_ptr<OpenedFile> entry = Unregister(handle);
+  if (!entry) return -1;
+  std::lock_guard lock(entry->mutex);
+  if (entry->atomic) {
+    platform::SaveError result = entry->atomic->Commit();
+    entry->atomic.reset();
+    return result;
+  }
   if (!entry->file) return -1;
   int r = std::fclose(entry->file);
   entry->file = nullptr;

@@ -42,6 +42,17 @@ enum FileMode : int { VAL_READ_WRITE = 0, VAL_READ_ONLY = 1, VAL_WRITE_ONLY = 2 
 enum FileAction : int { VAL_TRUNCATE = 0, VAL_APPEND = 1, VAL_OPEN_AS_IS = 2 };
 enum FileType : int { VAL_ASCII = 0, VAL_BINARY = 1 };
 
+// Added to the action of a writing open (VAL_WRITE_ONLY with VAL_TRUNCATE
+// for VAL_WHOLE_OR_NOTHING; any writing open for VAL_OWNER_ONLY):
+//   VAL_WHOLE_OR_NOTHING  the lines go to a temporary file beside the target
+//     (platform/atomic_file.h); CloseFile replaces the target with it, and
+//     until then, or when anything failed, the old file stays as it was. A
+//     write error shows at WriteLine or at the latest as CloseFile's result.
+//   VAL_OWNER_ONLY  the file is readable and writable by its owner only
+//     (0600), also when it existed before: for files holding secrets.
+inline constexpr int VAL_WHOLE_OR_NOTHING = 0x100;
+inline constexpr int VAL_OWNER_ONLY = 0x200;
+
 // A handle > 0, or -1 when the file cannot be opened.
 int OpenFile(std::string_view path, int mode, int action, int type);
 // One line without its line end, at most maxChars characters (the rest of a
@@ -52,4 +63,32 @@ int ReadLine(int handle, std::string* line, int maxChars);
 // mode, so other programs of the logger's world read the files); returns the
 // bytes written or a negative value on error.
 int WriteLine(int handle, std::string_view text, int count);
+// 0, -1 for an unknown handle, or for a VAL_WHOLE_OR_NOTHING file the
+// SaveError (negative) that kept the target as it was.
 int CloseFile(int handle);
+// Closes the handle; a VAL_WHOLE_OR_NOTHING file is dropped, its target left
+// as it was. 0, or -1 for an unknown handle.
+int DiscardFile(int handle);
+
+// Closes its handle on every way out of a scope. Close() commits and returns
+// CloseFile's result, which a writer must look at; a scope left without it
+// (an error path) discards a VAL_WHOLE_OR_NOTHING file.
+class FileHandle {
+ public:
+  explicit FileHandle(int handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (handle_ > 0) DiscardFile(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return handle_; }
+  bool ok() const { return handle_ > 0; }
+  int Close() {
+    int h = handle_;
+    handle_ = -1;
+    return h > 0 ? CloseFile(h) : -1;
+  }
+
+ private:
+  int handle_;
+};
