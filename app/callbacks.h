@@ -30,6 +30,15 @@ int uhrzeit_callback(int reserved, int timerId, int event, void* callbackData,
 // programming/
 CTRL_CALLBACK(select_logger_type);
 CTRL_CALLBACK(logger_table_callback);
+CTRL_CALLBACK(select_automatic_time_setting);
+CTRL_CALLBACK(select_manual_time_setting);
+CTRL_CALLBACK(select_automatic_start_time_for_first_measurement);
+CTRL_CALLBACK(select_manual_start_time_for_first_measurement);
+CTRL_CALLBACK(select_piepser_on_radio_button_callback);
+CTRL_CALLBACK(select_piepser_off_radio_button_callback);
+CTRL_CALLBACK(select_LED_on_radio_button_callback);
+CTRL_CALLBACK(select_LED_off_radio_button_callback);
+CTRL_CALLBACK(enable_GSM_modem);
 
 // memory/
 CTRL_CALLBACK(read_battery_voltage);

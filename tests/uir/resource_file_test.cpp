@@ -25,18 +25,9 @@ using platform::uir::ResourceFile;
 const std::set<std::string> kStillToCome = {
     // programming/
     "program_configuration_into_logger",
-    "select_automatic_time_setting",
-    "select_manual_time_setting",
-    "select_automatic_start_time_for_first_measurement",
-    "select_manual_start_time_for_first_measurement",
-    "select_piepser_on_radio_button_callback",
-    "select_piepser_off_radio_button_callback",
-    "select_LED_on_radio_button_callback",
-    "select_LED_off_radio_button_callback",
     "Save_LoggerProgram_from_Table_to_File",
     "OpenFile_and_load_LoggerProgram_to_Table",
     "get_configuration_from_Logger",
-    "enable_GSM_modem",
     "get_GSM_configuration_from_Logger",
     // memory/
     "read_FlashStatus_from_logger",
