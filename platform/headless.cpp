@@ -1,5 +1,8 @@
 #include "platform/headless.h"
 
+#include <filesystem>
+
+#include "platform/encoding.h"
 #include "platform/ui_model.h"
 
 namespace platform::ui {
@@ -12,6 +15,11 @@ void HeadlessFrontEnd::QueueConfirm(int answer) {
 void HeadlessFrontEnd::QueueFileSelect(int result, std::string path) {
   std::lock_guard lock(mu_);
   files_.emplace_back(result, std::move(path));
+}
+
+void HeadlessFrontEnd::QueueFilePath(std::string path) {
+  std::lock_guard lock(mu_);
+  files_.emplace_back(-1, std::move(path));
 }
 
 std::vector<PopupRecord> HeadlessFrontEnd::Popups() const {
@@ -81,7 +89,7 @@ int HeadlessFrontEnd::Record(PopupRecord record) {
 }
 
 int HeadlessFrontEnd::MessagePopup(std::string_view title, std::string_view text) {
-  Record({PopupRecord::Message, std::string(title), std::string(text), 0, 0});
+  Record({PopupRecord::Message, std::string(title), std::string(text), 0, 0, {}});
   return 0;
 }
 
@@ -94,11 +102,12 @@ int HeadlessFrontEnd::ConfirmPopup(std::string_view title, std::string_view text
       confirms_.pop_front();
     }
   }
-  return Record({PopupRecord::Confirm, std::string(title), std::string(text), answer, 0});
+  return Record({PopupRecord::Confirm, std::string(title), std::string(text), answer, 0, {}});
 }
 
-int HeadlessFrontEnd::FileSelectPopup(std::string_view, std::string_view, std::string_view,
-                                      std::string_view title, int, std::string* path) {
+int HeadlessFrontEnd::FileSelectPopup(std::string_view, std::string_view,
+                                      std::string_view pattern, std::string_view title, int,
+                                      std::string* path) {
   int result = VAL_NO_FILE_SELECTED;
   std::string chosen;
   {
@@ -109,8 +118,15 @@ int HeadlessFrontEnd::FileSelectPopup(std::string_view, std::string_view, std::s
       files_.pop_front();
     }
   }
+  if (result < 0) {
+    // The program's paths are Windows-1252; the file system's names UTF-8.
+    std::error_code ec;
+    bool exists = std::filesystem::exists(text::Cp1252ToUtf8(chosen), ec);
+    result = exists ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+  }
   if (path) *path = result == VAL_NO_FILE_SELECTED ? std::string() : chosen;
-  return Record({PopupRecord::FileSelect, std::string(title), chosen, result, 0});
+  return Record({PopupRecord::FileSelect, std::string(title), chosen, result, 0,
+                 std::string(pattern)});
 }
 
 }  // namespace platform::ui

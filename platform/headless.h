@@ -16,9 +16,10 @@ namespace platform::ui {
 struct PopupRecord {
   enum Kind { Message, Confirm, FileSelect } kind = Message;
   std::string title;  // Windows-1252, as the program passed it
-  std::string text;
+  std::string text;   // file dialogs: the path given as the answer
   int answer = 0;
   int language = 0;  // the popup language at the time
+  std::string pattern;  // file dialogs: the file pattern offered
 };
 
 class HeadlessFrontEnd : public FrontEnd {
@@ -27,6 +28,10 @@ class HeadlessFrontEnd : public FrontEnd {
   // queued answer a question is answered "no" and a file dialog is cancelled.
   void QueueConfirm(int answer);
   void QueueFileSelect(int result, std::string path);
+  // A file dialog answered with a path as a user picks it: like a real
+  // dialog, it reports an existing or a new file by whether the file exists
+  // when the dialog is answered, not when the answer was queued.
+  void QueueFilePath(std::string path);
   std::vector<PopupRecord> Popups() const;
   void ClearPopups();
   // Called on the popup's thread while the popup is "open", before it returns.
@@ -56,7 +61,7 @@ class HeadlessFrontEnd : public FrontEnd {
   std::condition_variable cv_;
   std::deque<std::function<void()>> tasks_;
   std::deque<int> confirms_;
-  std::deque<std::pair<int, std::string>> files_;
+  std::deque<std::pair<int, std::string>> files_;  // result -1: by the file's existence
   std::vector<PopupRecord> popups_;
   std::function<void(const PopupRecord&)> observer_;
   bool quit_ = false;
