@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "platform/encoding.h"
 #include "link/link.h"
+#include "platform/keep_alive.h"
 #include "platform/rs232.h"
 #include "tests/support/work_dir.h"
 #include "tests/support/app_fixture.h"
@@ -200,7 +202,7 @@ TEST_F(PtyPort, SilentLineTimesOut) {
 
 TEST_F(PtyPort, SecondOpenOfTheSameDeviceFails) {
   ASSERT_EQ(Open(4), 0);
-  EXPECT_EQ(Open(5), kComNoDevice);
+  EXPECT_EQ(Open(5), kComBusy);
   EXPECT_LT(GetComStat(5), 0);
   CloseCom(4);
   EXPECT_EQ(Open(5), 0) << "closing releases the device";
@@ -265,6 +267,76 @@ TEST_F(PtyPort, LoggerUnpluggedDuringTheReplyEndsTheExchange) {
   // Whether the sync byte survives the hang-up is the kernel's affair.
   EXPECT_LT(receive_fenbus_message(4, kLinkBaud, &text), 0);
   EXPECT_EQ(GetComStat(4), kComNotOpen);
+}
+
+// A request whose reply is never read must still reach the logger when the
+// next operation opens the port at once: an open that flushed the output
+// lost such a frame now and then, so it is tried many times.
+TEST_F(PtyPort, ReopeningKeepsOutputAlreadyWritten) {
+  auto frame = build_fenbus_frame("SwitchOffPower!", 0, 0);
+  constexpr int kTimes = 100;
+  std::string expected;
+  for (int i = 0; i < kTimes; ++i) {
+    ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "SwitchOffPower!"), 0);
+    expected.append(frame.begin(), frame.end());
+  }
+  CloseCom(4);
+  EXPECT_EQ(pty.Receive(expected.size()).size(), expected.size());
+}
+
+std::atomic<int> g_keepAliveCalls{0};
+std::atomic<std::int64_t> g_lastKeepAlive{0}, g_longestGap{0};
+
+void CountKeepAlive() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  auto last = g_lastKeepAlive.exchange(now);
+  if (last != 0) g_longestGap = std::max<std::int64_t>(g_longestGap, now - last);
+  ++g_keepAliveCalls;
+}
+
+class KeepAlive : public PtyPort {
+ protected:
+  void SetUp() override {
+    PtyPort::SetUp();
+    g_keepAliveCalls = 0;
+    g_lastKeepAlive = 0;
+    g_longestGap = 0;
+    platform::SetKeepAliveHook(CountKeepAlive);
+  }
+  void TearDown() override {
+    platform::SetKeepAliveHook(nullptr);
+    PtyPort::TearDown();
+  }
+  double LongestGap() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::duration(g_longestGap))
+        .count();
+  }
+};
+
+TEST_F(KeepAlive, AWaitForBytesKeepsTheWindowAliveAndABufferedByteDoesNot) {
+  ASSERT_EQ(Open(4), 0);
+  SetComTime(4, 0.4);
+  EXPECT_EQ(ComRdByte(4), kComTimeout);
+  EXPECT_GE(g_keepAliveCalls, 8);
+  EXPECT_LT(LongestGap(), 0.1);
+
+  pty.Send(std::string(1000, 'x'));
+  ASSERT_EQ(ComRdByte(4), 'x');  // may wait for the first
+  g_keepAliveCalls = 0;
+  for (int i = 1; i < 1000; ++i) ASSERT_EQ(ComRdByte(4), 'x');
+  EXPECT_EQ(g_keepAliveCalls, 0);
+}
+
+TEST_F(KeepAlive, AWaitForRoomToWriteKeepsTheWindowAlive) {
+  // The far end reads nothing: the writes fill the terminal's buffers, and
+  // the send waits for room until the port's time-out.
+  ASSERT_EQ(Open(4), 0);
+  SetComTime(4, 0.4);
+  int r = 1;
+  for (int i = 0; i < 1 << 20 && r == 1; ++i) r = ComWrtByte(4, 'y');
+  EXPECT_EQ(r, kComTimeout);
+  EXPECT_GE(g_keepAliveCalls, 8);
+  EXPECT_LT(LongestGap(), 0.1);
 }
 
 // The port check's popup, through the application's front end.
