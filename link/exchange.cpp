@@ -4,6 +4,8 @@
 #include "app/state.h"
 #include "app/texts.h"
 #include "link/link.h"
+#include "platform/encoding.h"
+#include "platform/keep_alive.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -11,15 +13,34 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+Clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// How long the line takes to carry a count of bytes, 10 bits each.
+double line_seconds(std::size_t bytes, int baud) {
+  return static_cast<double>(bytes) * 10.0 / (baud > 0 ? baud : kLinkBaud);
+}
+
+// A frame may take twice its line time (a slow adapter, a busy logger)
+// plus one per-byte time-out, counted from its first byte.
+Clock::time_point frame_deadline(Clock::time_point start, std::size_t bytes, int baud) {
+  return start + Seconds(2 * line_seconds(bytes, baud) + kByteTimeout);
+}
+
 // Requests whose argument is a secret: the trace shows a fixed mask, so
 // neither the value nor its length reaches the console.
 constexpr std::string_view kSecretRequests[] = {"SetModemPIN!", "SetModemPWD!",
                                                 "SetModemFTPPW!"};
 constexpr std::string_view kSecretMask = "********";
 
+// The console speaks UTF-8; requests are Windows-1252 bytes.
 void Trace(std::string_view text) {
   if (!debug_messages) return;
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::string utf8 = platform::text::Cp1252ToUtf8(text);
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
 }
 
@@ -54,59 +75,70 @@ int ComCheck(int port) {
   return -1;
 }
 
+std::size_t hunt_byte_bound(int baud) {
+  return static_cast<std::size_t>(kHuntMaxSeconds / line_seconds(1, baud));
+}
+
 int send_fenbus_message(int port, int baud, int byte1, int address, std::string_view text) {
   // The frame cannot carry more; cutting the text would send another request.
   if (text.size() > kMaxRequestText) return -5;
   if (debug_messages) Trace("send: " + request_trace_text(text) + "\n");
 
   int opened = OpenComConfig(port, "", baud, 0, 8, 1, 100000, 100000);
+  // Another program took the port after the port check: a port failure,
+  // like a failed check, not a damaged reply.
+  if (opened == kComBusy) return -1;
   if (opened < 0) return -5;
   if (opened > 0) return -1;
   SetComTime(port, kByteTimeout);
   FlushInQ(port);
   FlushOutQ(port);
 
-  for (unsigned char b : build_fenbus_frame(text, byte1, static_cast<std::uint32_t>(address))) {
-    ComWrtByte(port, b);
-  }
-  // A port error or a stuck queue reads as negative and ends the wait; the
-  // receive then reports the failure.
-  while (GetOutQLen(port) > 0) {
-  }
+  std::vector<unsigned char> frame =
+      build_fenbus_frame(text, byte1, static_cast<std::uint32_t>(address));
+  for (unsigned char b : frame) ComWrtByte(port, b);
+  // A port error reads as negative and ends the wait, as does the deadline;
+  // the receive then reports the failure.
+  Clock::time_point deadline = frame_deadline(Clock::now(), frame.size(), baud);
+  while (GetOutQLen(port) > 0 && Clock::now() < deadline) platform::KeepWindowAlive();
   return 0;
 }
 
-int receive_fenbus_message(int port, int /*baud*/, std::string* buffer) {
+int receive_fenbus_message(int port, int baud, std::string* buffer) {
   buffer->clear();
-  auto huntStart = std::chrono::steady_clock::now();
+  // The hunt ends after kHuntMaxSeconds, or after as many bytes as the line
+  // carries meanwhile, however the bytes trickle in.
+  const Clock::time_point huntDeadline = Clock::now() + Seconds(kHuntMaxSeconds);
+  const std::size_t huntBytes = hunt_byte_bound(baud);
   std::size_t dropped = 0;
   for (;;) {
-    int b = ComRdByte(port);
+    int b = platform::rs232::ReadByteBefore(port, huntDeadline);
     if (b < 0) return LinkFailed(port, -4, kTimeoutLine);
     if (b == sync_byte) break;
-    ++dropped;
-    if (dropped >= kHuntMaxBytes) return LinkFailed(port, -4, kTimeoutLine);
-    // The clock is read now and then only, as noise may arrive fast.
-    if (dropped % 256 == 0 && std::chrono::steady_clock::now() - huntStart >
-                                  std::chrono::duration<double>(kHuntMaxSeconds)) {
+    if (++dropped >= huntBytes || Clock::now() >= huntDeadline) {
       return LinkFailed(port, -4, kTimeoutLine);
     }
   }
 
+  // The header's length fixes the frame's deadline: a peer that announces a
+  // long reply and trickles it cannot hold the exchange beyond it.
+  const Clock::time_point syncTime = Clock::now();
+  Clock::time_point deadline = frame_deadline(syncTime, 13, baud);
   std::uint16_t crc = frame_crc16_update(0, sync_byte);
   unsigned char header[10];
   for (unsigned char& h : header) {
-    int b = ComRdByte(port);
+    int b = platform::rs232::ReadByteBefore(port, deadline);
     if (b < 0) return LinkFailed(port, -5, kCrcLine);
     h = static_cast<unsigned char>(b);
     crc = frame_crc16_update(crc, h);
   }
   std::size_t length = static_cast<std::size_t>(header[8]) * 256 + header[9];
+  deadline = frame_deadline(syncTime, 13 + length, baud);
 
   buffer->resize(length);
   char* text = buffer->data();
   for (std::size_t i = 0; i < length; ++i) {
-    int b = ComRdByte(port);
+    int b = platform::rs232::ReadByteBefore(port, deadline);
     if (b < 0) {
       buffer->clear();
       return LinkFailed(port, -5, kCrcLine);
@@ -115,8 +147,8 @@ int receive_fenbus_message(int port, int /*baud*/, std::string* buffer) {
     crc = frame_crc16_update(crc, static_cast<unsigned char>(b));
   }
 
-  int hi = ComRdByte(port);
-  int lo = hi < 0 ? hi : ComRdByte(port);
+  int hi = platform::rs232::ReadByteBefore(port, deadline);
+  int lo = hi < 0 ? hi : platform::rs232::ReadByteBefore(port, deadline);
   CloseCom(port);
   if (hi < 0 || lo < 0 || ((hi << 8) | lo) != crc) {
     buffer->clear();
@@ -129,14 +161,6 @@ int receive_fenbus_message(int port, int /*baud*/, std::string* buffer) {
   return static_cast<int>(length);
 }
 
-int port_check() {
-  int port = 0;
-  GetCtrlVal(main_panel, MAINPANEL_COMPORT, &port);
-  com_port = port;
-  link_status = ComCheck(port);
-  return link_status;
-}
-
 int request_exchange(std::string_view request, int baud, double pause) {
   Delay(pause);
   int r = send_fenbus_message(com_port, baud, 0, 0, request);
@@ -147,4 +171,12 @@ int request_exchange(std::string_view request, int baud, double pause) {
   r = receive_fenbus_message(com_port, baud, &receive_buffer);
   link_status = r < 0 ? r : 0;
   return r;
+}
+
+int port_check() {
+  int port = 0;
+  GetCtrlVal(main_panel, MAINPANEL_COMPORT, &port);
+  com_port = port;
+  link_status = ComCheck(port);
+  return link_status;
 }

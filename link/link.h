@@ -15,9 +15,11 @@ inline constexpr int kReadoutBaud = 230400;
 // The time-out of each byte read or written during an exchange.
 inline constexpr double kByteTimeout = 2.0;
 // The hunt for the sync byte gives up on a line that keeps sending other
-// bytes (another device on the port) after this long or this many bytes.
+// bytes (another device on the port) after this long, however slowly or
+// quickly they come, or after as many bytes as the line carries meanwhile
+// at its baud rate (10 bits a byte).
 inline constexpr double kHuntMaxSeconds = 4.0;
-inline constexpr std::size_t kHuntMaxBytes = 100000;
+std::size_t hunt_byte_bound(int baud);
 
 std::uint16_t frame_crc16(const unsigned char* bytes, std::size_t count);
 std::uint16_t frame_crc16(std::string_view bytes);
@@ -31,11 +33,15 @@ std::vector<unsigned char> build_fenbus_frame(std::string_view text, int byte1,
 int ComCheck(int port);
 // 0: written and drained, port left open; -1, -5: failure (see the result codes).
 // A text longer than 87 bytes is refused with -5 before anything is written.
+// A port that another program took after the port check gives -1, a port
+// failure, not -5. Waits for the frame to drain, at most twice its line time
+// plus the per-byte time-out.
 int send_fenbus_message(int port, int baud, int byte1, int address, std::string_view text);
 // Reply length >= 0 with the text in *buffer; -4 no sync byte; -5 damaged or cut off.
+// Each byte waits at most kByteTimeout; the whole frame from its sync byte at
+// most twice the line time of its announced length at `baud` plus kByteTimeout.
 // Closes the port on every path.
 int receive_fenbus_message(int port, int baud, std::string* buffer);
-
 // com_port := MAINPANEL_COMPORT; link_status := ComCheck(com_port). Returns link_status.
 int port_check();
 // Pause, send, receive into receive_buffer; sets link_status. Returns the link result.

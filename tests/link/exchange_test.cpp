@@ -144,12 +144,19 @@ TEST_F(Exchange, EveryFlippedBitIsRejected) {
   }
 }
 
-TEST_F(Exchange, HuntForSyncIsBoundedOnAChatteringLine) {
-  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), 0);
-  port->Feed(std::string(kHuntMaxBytes, '\x00') + ReplyFrame("late"));
-  std::string reply;
-  EXPECT_EQ(receive_fenbus_message(kPort, kLinkBaud, &reply), -4);
-  EXPECT_FALSE(port->is_open());
+TEST_F(Exchange, HuntDropsAsManyBytesAsTheLineCarriesInItsTimeAndNoMore) {
+  for (int baud : {kLinkBaud, kReadoutBaud}) {
+    SCOPED_TRACE(baud);
+    const std::size_t bound = hunt_byte_bound(baud);
+    EXPECT_EQ(bound, static_cast<std::size_t>(baud / 10 * kHuntMaxSeconds));
+    for (auto [noise, result] : {std::pair{bound - 1, 4}, std::pair{bound, -4}}) {
+      ASSERT_EQ(send_fenbus_message(kPort, baud, 0, 0, "GetIDN!"), 0);
+      port->Feed(std::string(noise, '\x00') + ReplyFrame("late"));
+      std::string reply;
+      EXPECT_EQ(receive_fenbus_message(kPort, baud, &reply), result) << noise << " noise bytes";
+      EXPECT_FALSE(port->is_open());
+    }
+  }
 }
 
 TEST_F(Exchange, HangUpEndsTheExchangeAsALinkFailure) {

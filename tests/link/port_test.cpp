@@ -7,9 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -235,38 +239,106 @@ TEST_F(PtyPort, ExchangeOverAPseudoTerminal) {
   EXPECT_EQ(GetComStat(4), kComNotOpen);
 }
 
-TEST_F(PtyPort, HuntOnAChatteringLineEndsWithinSeconds) {
-  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
-  fcntl(pty.master, F_SETFL, O_NONBLOCK);
-  std::atomic<bool> stop{false};
-  // Another device's traffic, slower than the byte bound could end.
-  std::thread chatter([&] {
-    const std::string noise(64, '\x55');
-    while (!stop) {
-      (void)::write(pty.master, noise.data(), noise.size());
-      usleep(5000);
+// Another device's traffic on the line: `bytes` noise bytes every `interval`
+// seconds, from a thread, until stopped.
+class Chatter {
+ public:
+  Chatter(int master, std::size_t bytes, double interval)
+      : thread_([this, master, bytes, interval] {
+          fcntl(master, F_SETFL, O_NONBLOCK);
+          const std::string noise(bytes, '\x55');
+          std::unique_lock lock(mu_);
+          while (!cv_.wait_for(lock, std::chrono::duration<double>(interval),
+                               [this] { return stop_; })) {
+            (void)::write(master, noise.data(), noise.size());
+          }
+        }) {}
+  ~Chatter() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
     }
-  });
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct NoiseCase {
+  const char* name;
+  std::size_t bytes;
+  double interval;
+  double atLeast, atMost;  // seconds until the hunt gives up
+};
+
+void PrintTo(const NoiseCase& c, std::ostream* os) { *os << c.name; }
+
+class NoisyLine : public PtyPort, public ::testing::WithParamInterface<NoiseCase> {};
+
+// The hunt ends in its time, however the noise comes: fast chatter at the
+// byte bound, single bytes dripping in just before every byte time-out at
+// the time bound.
+TEST_P(NoisyLine, HuntForTheSyncByteEndsWithinItsBound) {
+  const NoiseCase& c = GetParam();
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  Chatter chatter(pty.master, c.bytes, c.interval);
   auto start = std::chrono::steady_clock::now();
   std::string text;
-  int r = receive_fenbus_message(4, kLinkBaud, &text);
-  auto took = std::chrono::steady_clock::now() - start;
-  stop = true;
-  chatter.join();
-  EXPECT_EQ(r, -4);
-  EXPECT_GE(took, std::chrono::duration<double>(kHuntMaxSeconds));
+  EXPECT_EQ(receive_fenbus_message(4, kLinkBaud, &text), -4);
+  double took = SecondsSince(start);
+  EXPECT_GE(took, c.atLeast);
+  EXPECT_LE(took, c.atMost);
   EXPECT_EQ(GetComStat(4), kComNotOpen);
 }
 
-TEST_F(PtyPort, LoggerUnpluggedDuringTheReplyEndsTheExchange) {
+INSTANTIATE_TEST_SUITE_P(
+    Noise, NoisyLine,
+    ::testing::Values(NoiseCase{"Chatter", 64, 0.005, 0.0, kHuntMaxSeconds - 1},
+                      NoiseCase{"DripEveryTenth", 1, 0.1, kHuntMaxSeconds - 0.2,
+                                kHuntMaxSeconds + 0.5},
+                      NoiseCase{"DripJustInsideTheByteTimeOut", 1, 1.9, kHuntMaxSeconds - 0.2,
+                                kHuntMaxSeconds + 0.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reply announced long and trickled in ends at its frame deadline: twice
+// its line time plus one byte time-out, not after every byte's time-out.
+TEST_F(PtyPort, TricklingReplyEndsAtItsDeadline) {
   ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
-  pty.Receive(20);
-  pty.Send("\x81");
-  pty.Close();
+  constexpr std::size_t kLength = 200;
+  const double deadline = 2 * (13 + kLength) * 10.0 / kLinkBaud + kByteTimeout;
+  std::string header = "\x81" + std::string(8, '\0');
+  header.push_back(static_cast<char>(kLength >> 8));
+  header.push_back(static_cast<char>(kLength & 0xFF));
+  pty.Send(header);
+  Chatter trickle(pty.master, 1, 0.5);
+  auto start = std::chrono::steady_clock::now();
   std::string text;
-  // Whether the sync byte survives the hang-up is the kernel's affair.
-  EXPECT_LT(receive_fenbus_message(4, kLinkBaud, &text), 0);
+  EXPECT_EQ(receive_fenbus_message(4, kLinkBaud, &text), -5);
+  double took = SecondsSince(start);
+  EXPECT_GE(took, deadline - 0.6);
+  EXPECT_LE(took, deadline + 0.5);
   EXPECT_EQ(GetComStat(4), kComNotOpen);
+}
+
+TEST_F(PtyPort, SendToAPortTakenAfterThePortCheckIsAPortFailure) {
+  ASSERT_EQ(ComCheck(4), 0);
+  int other = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);  // another program's lock
+  com_port = 4;
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), -1);
+  EXPECT_EQ(link_status, -1);
+  ::close(other);
+  EXPECT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
 }
 
 // A request whose reply is never read must still reach the logger when the
@@ -337,6 +409,17 @@ TEST_F(KeepAlive, AWaitForRoomToWriteKeepsTheWindowAlive) {
   EXPECT_EQ(r, kComTimeout);
   EXPECT_GE(g_keepAliveCalls, 8);
   EXPECT_LT(LongestGap(), 0.1);
+}
+
+TEST_F(PtyPort, LoggerUnpluggedDuringTheReplyEndsTheExchange) {
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  pty.Receive(20);
+  pty.Send("\x81");
+  pty.Close();
+  std::string text;
+  // Whether the sync byte survives the hang-up is the kernel's affair.
+  EXPECT_LT(receive_fenbus_message(4, kLinkBaud, &text), 0);
+  EXPECT_EQ(GetComStat(4), kComNotOpen);
 }
 
 // The port check's popup, through the application's front end.
