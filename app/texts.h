@@ -401,6 +401,14 @@ inline constexpr BilingualText port_check_failed =
               "Bitte prüfen, ob eine andere Anwendung den ComPort blockiert!",
               "No access to specified comport!\n\nPlease check if specified comport is correct!\n"
               "Please check if comport is blocked by other programs!">;
+// An operation pressed while another thread holds the line, by who holds it.
+inline constexpr BilingualText line_busy_title = bilingual<"Hinweis", "Note">;
+inline constexpr BilingualText line_held_by_readout =
+    bilingual<"Der Logger wird gerade ausgelesen! Bitte warten oder den Vorgang abbrechen.",
+              "The logger is being read out! Please wait or cancel the read-out.">;
+inline constexpr BilingualText line_held_by_operation =
+    bilingual<"Eine andere Logger-Operation läuft gerade! Bitte warten, bis sie beendet ist.",
+              "Another logger operation is running! Please wait until it has finished.">;
 
 // ---- programming: measurement table, programming run, read-backs, GSM --------
 

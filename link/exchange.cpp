@@ -9,7 +9,6 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
-#include "ui/Pendral_V2_6.h"
 
 namespace {
 
@@ -171,12 +170,4 @@ int request_exchange(std::string_view request, int baud, double pause) {
   r = receive_fenbus_message(com_port, baud, &receive_buffer);
   link_status = r < 0 ? r : 0;
   return r;
-}
-
-int port_check() {
-  int port = 0;
-  GetCtrlVal(main_panel, MAINPANEL_COMPORT, &port);
-  com_port = port;
-  link_status = ComCheck(port);
-  return link_status;
 }

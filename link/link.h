@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/lease.h"
+
 inline constexpr unsigned char sync_byte = 0x81;
 inline constexpr std::size_t kMaxRequestText = 87;
 inline constexpr int kLinkBaud = 9600;
@@ -42,9 +44,8 @@ int send_fenbus_message(int port, int baud, int byte1, int address, std::string_
 // most twice the line time of its announced length at `baud` plus kByteTimeout.
 // Closes the port on every path.
 int receive_fenbus_message(int port, int baud, std::string* buffer);
-// com_port := MAINPANEL_COMPORT; link_status := ComCheck(com_port). Returns link_status.
-int port_check();
 // Pause, send, receive into receive_buffer; sets link_status. Returns the link result.
+// The caller holds the line (link/lease.h: port_check).
 int request_exchange(std::string_view request, int baud = kLinkBaud, double pause = 0.1);
 
 // The debug trace's line for a request: secrets masked, no newline.

@@ -25,7 +25,8 @@ void ShowResult(int field, int result, std::string_view text) {
 
 // The four reads: one request, any reply shown as it arrived.
 void ReadIntoField(std::string_view request, int field) {
-  if (port_check() < 0) return;
+  auto line = port_check();
+  if (!line) return;
   status_busy(texts::busy_communication);
   SetCtrlVal(tab_misc, field, "");
   int r = request_exchange(request);
@@ -57,8 +58,12 @@ CTRL_CALLBACK(read_IDN_from_logger) {
 
 CTRL_CALLBACK(program_IDN_into_logger) {
   if (event != EVENT_COMMIT) return 0;
+  // Refused before the question while another operation holds the line.
+  auto operation = take_line();
+  if (!operation) return 0;
   if (!confirm_popup(texts::overwrite_idn_title, texts::overwrite_idn_question)) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
 
   std::string idn;
   GetCtrlVal(tab_misc, TAB_MISC_NEW_IDN, &idn);

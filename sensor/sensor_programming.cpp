@@ -75,7 +75,8 @@ void live_hex_check(int entry, int button) {
 
 CTRL_CALLBACK(program_sensor_address) {
   if (event != EVENT_COMMIT) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
   long value = checked_hex_entry(
       entry_text(TAB_SENSOR_NEW_ADDRESS, kEntryRead), 0xFFFFFF, texts::sensor_address_missing,
       texts::sensor_address_out_of_range);
@@ -88,7 +89,8 @@ CTRL_CALLBACK(program_sensor_address) {
 
 CTRL_CALLBACK(program_sensor_family_ID) {
   if (event != EVENT_COMMIT) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
   long value = checked_hex_entry(
       entry_text(TAB_SENSOR_NEW_FAMILY, kEntryRead), 0xFF, texts::sensor_family_missing,
       texts::sensor_family_out_of_range);
@@ -103,7 +105,8 @@ CTRL_CALLBACK(program_sensor_family_ID) {
 
 CTRL_CALLBACK(program_sensor_IDN) {
   if (event != EVENT_COMMIT) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
   std::string idn = entry_text(TAB_SENSOR_NEW_IDN, kEntryRead);
   if (idn.empty()) {
     error_popup(texts::sensor_hint_title, texts::sensor_idn_missing);

@@ -16,7 +16,8 @@ namespace {
 const char* reply_text() { return receive_buffer.c_str(); }
 
 void identity_read(const char* request, int field) {
-  if (port_check() < 0) return;
+  auto line = port_check();
+  if (!line) return;
   status_busy(texts::busy_communication);
   SetCtrlVal(tab_sensor, field, "");
   sensor_power_bracket(PowerForm::A, request, [field](int result) {
@@ -94,7 +95,8 @@ CTRL_CALLBACK(read_IDN_from_sensor) {
 
 CTRL_CALLBACK(read_sensor_measurement_values) {
   if (event != EVENT_COMMIT) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
   status_busy(texts::busy_communication);
   static constexpr int kFields[] = {TAB_SENSOR_VALUE_1, TAB_SENSOR_VALUE_2, TAB_SENSOR_VALUE_3,
                                     TAB_SENSOR_VALUE_4};

@@ -481,11 +481,12 @@ TEST_F(PortCheck, NoPopupForALanguageOutsideTheTwo) {
 TEST_F(PortCheck, PortCheckTakesTheSelectedNumber) {
   StartApp(1);
   SetCtrlVal(main_panel, MAINPANEL_COMPORT, 6);
-  EXPECT_EQ(port_check(), -1);
+  EXPECT_FALSE(port_check());
   EXPECT_EQ(com_port, 6);
   EXPECT_EQ(link_status, -1);
   SetCtrlVal(main_panel, MAINPANEL_COMPORT, 4);
-  EXPECT_EQ(port_check(), 0);
+  EXPECT_TRUE(port_check());
+  EXPECT_EQ(com_port, 4);
   EXPECT_EQ(link_status, 0);
   EXPECT_EQ(front->Popups().size(), 1u);
 }
