@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test in parallel.
+# Installs what is missing, builds everything (in build/, reusing what run.sh
+# built), and runs every test in parallel. CMake options such as
+# -DOSTRELL_SANITIZE=ON build in a directory of their own (build-<options>).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-build="$root/build-test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+source "$(dirname "$0")/build-common.sh"
+configure "$@"
 cmake --build "$build" -j"$(nproc)"
 # The Qt tests render offscreen: no display is needed.
 export QT_QPA_PLATFORM=offscreen

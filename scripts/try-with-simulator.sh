@@ -9,14 +9,13 @@
 # Simulator options (ostrell-logger-sim --help): e.g. --set battery=12.4,
 # --fault silence@GetIDN! to try a logger that does not answer one request.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/build-common.sh"
 com=1
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then com=$1; shift; fi
 if (( com < 1 || com > 256 )); then echo "COM number 1 to 256" >&2; exit 2; fi
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target ostrell-config ostrell_ui_file ostrell-logger-sim
+configure
+cmake --build "$build" -j"$(nproc)" --target ostrell-config ostrell_ui_file ostrell-logger-sim
 
 map=ostrell_comports.txt
 work=$(mktemp -d)
@@ -34,7 +33,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-"$root/build/bin/ostrell-logger-sim" --path-file "$work/device" "$@" >/dev/null &
+"$build/bin/ostrell-logger-sim" --path-file "$work/device" "$@" >/dev/null &
 sim_pid=$!
 for _ in $(seq 100); do
   [[ -s $work/device ]] && break
@@ -52,7 +51,7 @@ cp "$work/new-map" "$map"
 echo "Simulated logger on ${device}, reached as COM${com}."
 # Waited for in the background, so that a signal to this script still puts
 # the mapping file back.
-"$root/build/bin/ostrell-config" &
+"$build/bin/ostrell-config" &
 prog_pid=$!
 status=0
 wait "$prog_pid" || status=$?
