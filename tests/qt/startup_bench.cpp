@@ -2,7 +2,13 @@
 // the first painted main window (the target is 150 ms). A benchmark, not a
 // test: it prints the figures and fails only when the program does not start.
 //
-//   ostrell-startup-bench [runs]        (default 20; QT_QPA_PLATFORM defaults to offscreen)
+//   ostrell-startup-bench [runs]        (default 20)
+//
+// It measures on the display it is given, as the program would start there:
+// QT_QPA_PLATFORM as set, else the X or Wayland display of DISPLAY or
+// WAYLAND_DISPLAY; only with no display at all does it fall back to
+// offscreen. The figures name the platform Qt used, so an Xvfb figure can be
+// reproduced with: xvfb-run -a -s "-screen 0 1366x768x24" ostrell-startup-bench
 //
 // Each run starts this program again as a child that is the real program
 // (the Qt front end and app_main) plus a probe: the child reports when the
@@ -10,9 +16,11 @@
 // just before it started the child. The child runs in a scratch directory,
 // so no saved panel state is read.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,8 +59,9 @@ class PaintProbe : public QObject {
       QTimer::singleShot(0, [] {
         double inProcess =
             std::chrono::duration<double, std::milli>(Clock::now() - g_main_entered).count();
-        char line[64];
-        int n = std::snprintf(line, sizeof line, "%.3f\n", inProcess);
+        char line[128];
+        int n = std::snprintf(line, sizeof line, "%.3f %s\n", inProcess,
+                              QGuiApplication::platformName().toUtf8().constData());
         if (write(g_report_fd, line, static_cast<std::size_t>(n)) != n) std::_Exit(3);
         QuitUserInterface(0);
       });
@@ -76,7 +87,12 @@ int Child(int fd, char* argv0) {
 struct Run {
   double total_ms;
   double in_process_ms;
+  std::string platform;  // the Qt platform plugin the child ran on
 };
+
+// The child's own messages (Qt's warnings) go to a file, shown only when a
+// run fails, so that the figures stand alone.
+constexpr const char* kChildMessages = "child-messages.txt";
 
 bool RunOnce(const char* self, Run* out) {
   int fds[2];
@@ -84,9 +100,15 @@ bool RunOnce(const char* self, Run* out) {
   std::string fdText = std::to_string(fds[1]);
   char childFlag[] = "--child";
   std::vector<char*> argv{const_cast<char*>(self), childFlag, fdText.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kChildMessages,
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   Clock::time_point start = Clock::now();
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int spawned = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
   close(fds[1]);
   std::string line;
   char c = 0;
@@ -98,6 +120,8 @@ bool RunOnce(const char* self, Run* out) {
   if (line.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   out->total_ms = std::chrono::duration<double, std::milli>(painted - start).count();
   out->in_process_ms = std::atof(line.c_str());
+  std::size_t blank = line.find(' ');
+  out->platform = blank == std::string::npos ? "?" : line.substr(blank + 1);
   return true;
 }
 
@@ -113,7 +137,12 @@ int main(int argc, char* argv[]) {
   if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return Child(std::atoi(argv[2]), argv[0]);
 
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  auto given = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  bool fallback = !given("QT_QPA_PLATFORM") && !given("DISPLAY") && !given("WAYLAND_DISPLAY");
+  if (fallback) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   namespace fs = std::filesystem;
   fs::path scratch = fs::temp_directory_path() / ("ostrell-startup-" + std::to_string(getpid()));
@@ -121,19 +150,30 @@ int main(int argc, char* argv[]) {
   fs::current_path(scratch);
 
   std::vector<double> totals, inProcess;
+  std::string platform;
   for (int i = 0; i < runs; ++i) {
     Run r{};
     if (!RunOnce(self.c_str(), &r)) {
       std::fprintf(stderr, "run %d: the program did not paint its main window\n", i + 1);
+      std::ifstream messages(kChildMessages);
+      std::fprintf(stderr, "%s",
+                   std::string(std::istreambuf_iterator<char>(messages), {}).c_str());
       fs::remove_all(scratch);
       return 1;
     }
     totals.push_back(r.total_ms);
     inProcess.push_back(r.in_process_ms);
+    platform = r.platform;
   }
   fs::remove_all(scratch);
+  std::string where = platform;
+  if (fallback) {
+    where += " (no display given)";
+  } else if (platform == "xcb" && given("DISPLAY")) {
+    where += std::string(" on DISPLAY ") + std::getenv("DISPLAY");
+  }
   std::printf("start-up to the first painted main window, %s, %d runs (target 150 ms):\n",
-              std::getenv("QT_QPA_PLATFORM"), runs);
+              where.c_str(), runs);
   std::printf("  from process start: median %.1f ms, min %.1f, max %.1f\n", Median(totals),
               *std::min_element(totals.begin(), totals.end()),
               *std::max_element(totals.begin(), totals.end()));
