@@ -39,6 +39,8 @@ CTRL_CALLBACK(select_piepser_off_radio_button_callback);
 CTRL_CALLBACK(select_LED_on_radio_button_callback);
 CTRL_CALLBACK(select_LED_off_radio_button_callback);
 CTRL_CALLBACK(enable_GSM_modem);
+CTRL_CALLBACK(Save_LoggerProgram_from_Table_to_File);
+CTRL_CALLBACK(OpenFile_and_load_LoggerProgram_to_Table);
 
 // memory/
 CTRL_CALLBACK(read_battery_voltage);

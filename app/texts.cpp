@@ -40,3 +40,11 @@ void log_append(std::string_view same_in_both_languages) { append_to_log(same_in
 void set_text(int panel, int control, const BilingualText& text) {
   if (std::optional<std::string_view> t = bilingual_text(text)) SetCtrlVal(panel, control, *t);
 }
+
+std::optional<std::string> file_dialog(std::string_view pattern, std::string_view title) {
+  std::string path;
+  int result = FileSelectPopup("", pattern, pattern, title, VAL_OK_BUTTON, &path);
+  link_status = result;
+  if (result != VAL_EXISTING_FILE_SELECTED && result != VAL_NEW_FILE_SELECTED) return std::nullopt;
+  return path;
+}

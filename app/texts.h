@@ -414,6 +414,24 @@ inline constexpr BilingualText line_held_by_operation =
 
 // ---- programming: configuration file -------------------------------------------
 
+// The file dialogs' titles are German in both languages.
+inline constexpr std::string_view configuration_save_dialog_title =
+    platform::kW<"Bitte Datei zum Speichern der Tabelle angeben...">;
+inline constexpr std::string_view configuration_load_dialog_title =
+    platform::kW<"Bitte Datei wählen...">;
+inline constexpr std::string_view configuration_file_pattern = "*.log";
+
+inline constexpr BilingualText configuration_file_title = bilingual<"Error!", "Error!">;
+inline constexpr BilingualText configuration_file_not_opened =
+    bilingual<"Datei kann nicht geöffnet werden! Bitte Zugriffsrechte prüfen! Vorgang abgebrochen!",
+              "Cannot open specified file! Please check path! Please check if file is protected!">;
+inline constexpr BilingualText configuration_file_not_saved =
+    bilingual<"Die Konfiguration konnte nicht vollständig gespeichert werden! Bitte freien "
+              "Speicherplatz und Zugriffsrechte prüfen! Eine bereits vorhandene Datei ist "
+              "unverändert geblieben.",
+              "Cannot save the configuration completely! Please check free disk space and "
+              "access rights! An existing file has been left as it was.">;
+
 // ---- memory: logger information -------------------------------------------------
 
 inline constexpr BilingualText overwrite_idn_title =
@@ -507,6 +525,13 @@ void log_append(std::string_view same_in_both_languages);
 
 // A text control's value (a field, a caption) in the current language.
 void set_text(int panel, int control, const BilingualText& text);
+
+// The file dialog of an operation on a file the user names: one file pattern,
+// which is also the default name, and a title that is the same in both
+// languages. The path (Windows-1252) when the user chose an existing file or
+// named a new one, nothing when the dialog was cancelled. The dialog's result
+// goes to link_status.
+std::optional<std::string> file_dialog(std::string_view pattern, std::string_view title);
 
 // ---- template definitions ---------------------------------------------------------
 void show_message_popup(std::string_view title, std::string_view text);

@@ -17,6 +17,9 @@ const std::vector<NamedCallback>& ProgrammingCallbacks() {
       {"select_LED_on_radio_button_callback", select_LED_on_radio_button_callback, nullptr},
       {"select_LED_off_radio_button_callback", select_LED_off_radio_button_callback, nullptr},
       {"enable_GSM_modem", enable_GSM_modem, nullptr},
+      {"Save_LoggerProgram_from_Table_to_File", Save_LoggerProgram_from_Table_to_File, nullptr},
+      {"OpenFile_and_load_LoggerProgram_to_Table", OpenFile_and_load_LoggerProgram_to_Table,
+       nullptr},
   };
   return table;
 }

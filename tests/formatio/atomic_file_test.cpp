@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/formatio.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -43,26 +44,7 @@ unsigned Permissions(const fs::path& p) {
   return st.st_mode & 0777;
 }
 
-// A file size limit makes every write past it fail as a full disk does, also
-// for root, who is not kept out of read-only folders.
-class DiskFullAfter {
- public:
-  explicit DiskFullAfter(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~DiskFullAfter() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+using testsupport::DiskFullAfter;
 
 class AtomicFileTest : public ::testing::Test {
  protected:

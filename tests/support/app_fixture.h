@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
+#include "tests/support/headless_app.h"
 #include "ui/Pendral_V2_6.h"
 
 namespace testsupport {
@@ -25,24 +26,7 @@ class AppFixture : public ::testing::Test {
   // logger-type callbacks as start-up does, with the given selector values.
   void StartApp(int lang = 0, int loggerType = 1) {
     front = std::make_shared<platform::ui::HeadlessFrontEnd>();
-    platform::ui::InstallFrontEnd(front);
-    RegisterAllCallbacks();
-    main_panel = LoadPanel(0, OSTRELL_UIR, MAINPANEL);
-    ASSERT_GT(main_panel, 0);
-    preview_panel = LoadPanel(0, OSTRELL_UIR, PREVIEWPANEL);
-    textbox_panel = LoadPanel(0, OSTRELL_UIR, TEXTBOXPANEL);
-    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 0, &tab_program);
-    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 1, &tab_gsm);
-    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 2, &tab_misc);
-    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 3, &tab_readout);
-    GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 4, &tab_sensor);
-    SetCtrlVal(main_panel, MAINPANEL_LANGUAGE, lang);
-    SetCtrlVal(main_panel, MAINPANEL_LOGGER_TYPE, loggerType);
-    CallCtrlCallback(main_panel, MAINPANEL_LANGUAGE, EVENT_COMMIT, 0, 0, nullptr);
-    DeleteTableRows(tab_program, TAB_PROGRAM_TABLE, 1, -1);
-    DeleteTableColumns(tab_program, TAB_PROGRAM_TABLE, 1, -1);
-    CallCtrlCallback(main_panel, MAINPANEL_LOGGER_TYPE, EVENT_COMMIT, 0, 0, nullptr);
-    status_idle();
+    ASSERT_TRUE(StartHeadlessApp(front, OSTRELL_UIR, lang, loggerType));
   }
 
   void TearDown() override {

@@ -25,8 +25,6 @@ using platform::uir::ResourceFile;
 const std::set<std::string> kStillToCome = {
     // programming/
     "program_configuration_into_logger",
-    "Save_LoggerProgram_from_Table_to_File",
-    "OpenFile_and_load_LoggerProgram_to_Table",
     "get_configuration_from_Logger",
     "get_GSM_configuration_from_Logger",
     // memory/
