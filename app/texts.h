@@ -494,13 +494,16 @@ std::optional<std::string> bilingual_format(const BilingualText& text, Args... a
   std::optional<std::string_view> form = bilingual_text(text);
   if (!form) return std::nullopt;
   // Without arguments a text is taken as it stands, "%" and all.
-  if constexpr (sizeof...(Args) == 0) return std::string(*form);
-  std::string format(*form);  // a NUL-terminated copy for snprintf
-  int size = std::snprintf(nullptr, 0, format.c_str(), args...);
-  if (size < 0) return std::nullopt;
-  std::string result(static_cast<std::size_t>(size), '\0');
-  std::snprintf(result.data(), result.size() + 1, format.c_str(), args...);
-  return result;
+  if constexpr (sizeof...(Args) == 0) {
+    return std::string(*form);
+  } else {
+    std::string format(*form);  // a NUL-terminated copy for snprintf
+    int size = std::snprintf(nullptr, 0, format.c_str(), args...);
+    if (size < 0) return std::nullopt;
+    std::string result(static_cast<std::size_t>(size), '\0');
+    std::snprintf(result.data(), result.size() + 1, format.c_str(), args...);
+    return result;
+  }
 }
 
 // A message popup (one OK button); returns when the user has closed it.
