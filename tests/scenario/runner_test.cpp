@@ -245,6 +245,8 @@ TEST_F(RunnerTest, ChecksFailWithWhatTheWindowShowsInstead) {
       {"expect colour RUN_LED red",
        "line 1: RUN_LED colour is 0x808080 (grey), expected 0xFF0000 (red)"},
       {"expect panel LOGPANEL shown", "line 1: LOGPANEL is hidden, expected shown"},
+      {"expect dimmed RUN_DIMMED no", "line 1: RUN_DIMMED is dimmed"},
+      {"expect dimmed RUN_SAVE yes", "line 1: RUN_SAVE is not dimmed"},
       {"press RUN_LOG\nexpect line LOG_TEXT \"Zweite Zeile\"",
        "line 2: LOG_TEXT has no line \"Zweite Zeile\"; its 3 lines are "
        "\"Erste Zeile\\nZweite Zeile ok!\\nEnde\""},

@@ -173,6 +173,15 @@ std::string Text(const Words& a) {
   return a[0] + " differs: " + FirstDifference(got, want);
 }
 
+std::string Dimmed(const Words& a) {
+  Control c = FindControl(a[0]);
+  if (a[1] != "yes" && a[1] != "no") throw Failure{"dimmed yes or no"};
+  int dimmed = 0;
+  GetCtrlAttribute(c.panel, c.id, ATTR_DIMMED, &dimmed);
+  if ((dimmed != 0) == (a[1] == "yes")) return {};
+  return a[0] + (dimmed ? " is" : " is not") + " dimmed";
+}
+
 std::string PanelCheck(const Words& a) {
   int handle = FindPanel(a[0]);
   if (a[1] != "shown" && a[1] != "hidden") throw Failure{"a panel is shown or hidden"};
@@ -333,6 +342,7 @@ const std::vector<WindowCheck>& WindowChecks() {
        Line},
       {"text", "text <TEXTBOX> <line>...",
        "the text box holds exactly these lines, joined by line feeds", 2, true, Text},
+      {"dimmed", "dimmed <CONTROL> yes|no", "greyed out and inert, or usable", 2, false, Dimmed},
       {"panel", "panel <PANEL> shown|hidden", "a window shown or hidden", 2, false, PanelCheck},
   };
   return checks;
