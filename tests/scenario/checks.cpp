@@ -144,10 +144,12 @@ void Runner::Impl::ExpectFrames(const Words& w) {
 }
 
 void Runner::Impl::ExpectBaud(const Words& w) {
-  Need(w, {3});
   if (last_frames.empty()) throw Failure{"expect baud follows expect frames"};
-  for (const auto& f : last_frames) {
-    if (f.baud != Number(w[2])) {
+  std::size_t rates = w.size() - 2;
+  if (rates != 1 && rates != last_frames.size()) Need(w, {3});
+  for (std::size_t i = 0; i < last_frames.size(); ++i) {
+    const sim::Frame& f = last_frames[i];
+    if (f.baud != Number(w[rates == 1 ? 2 : 2 + i])) {
       throw Failure{"frame " + Show(f.text) + " at " + std::to_string(f.baud) + " baud"};
     }
   }

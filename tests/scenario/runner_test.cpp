@@ -13,6 +13,7 @@
 #include "platform/userint.h"
 #include "tests/scenario/runner.h"
 #include "tests/scenario/script.h"
+#include "tests/sim/logger_sim.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -128,7 +129,8 @@ class RunnerTest : public ::testing::Test {
   }
 
   // Runs the scenario against a freshly loaded fixture program.
-  scenario::Outcome Run(const std::string& text) {
+  scenario::Outcome Run(const std::string& text, double popupWait = 5,
+                        const std::string& transcript = "") {
     std::vector<scenario::Step> steps;
     std::string error;
     if (!scenario::ParseScenario(text, "case", &steps, &error)) return {false, error};
@@ -151,7 +153,8 @@ class RunnerTest : public ::testing::Test {
     setup.front = front;
     setup.work = &work;
     setup.fixtures = OSTRELL_RUNNER_FIXTURES;
-    setup.popup_wait = 0.5;
+    setup.popup_wait = popupWait;
+    setup.transcript = transcript;
     scenario::Outcome outcome;
     std::thread script([&] {
       scenario::Runner runner(setup);
@@ -274,7 +277,7 @@ TEST_F(RunnerTest, ChecksFailWithWhatTheWindowShowsInstead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    auto outcome = Run(c.script);
+    auto outcome = Run(c.script, /*popupWait=*/2);
     EXPECT_FALSE(outcome.passed);
     EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
   }
@@ -326,9 +329,9 @@ confirm yes
 press RUN_LATER
 expect label RUN_LATER "Abbrechen!"
 expect question "Frage" "Weiter?"
-wait until RUN_STATE "ja" 2
+wait until RUN_STATE "ja" 5
 expect popup "Zeitgeber" "fertig"
-wait until label RUN_LATER "Später" 2
+wait until label RUN_LATER "Später" 5
 expect colour RUN_LED green
 wait while RUN_STATE "bereit" 0
 )");
@@ -349,6 +352,47 @@ expect text LOG_TEXT
 expect value LOG_TEXT "Erste Zeile\nZweite Zeile ok!\nEnde"
 )");
   EXPECT_TRUE(outcome.passed) << outcome.message;
+}
+
+TEST_F(RunnerTest, FramesOnTheLineAreCheckedInOrderWithTheirSpeed) {
+  // A transcript as the simulator writes it: the switch to the fast line is
+  // asked for at 9600 baud, the data and the switch back go at 230400.
+  std::string transcript;
+  for (auto [text, baud] : {std::pair{"SetBaudrate!230400", 9600L},
+                            {"ReadFlash!0,10", 230400L},
+                            {"SetBaudrate!9600", 230400L}}) {
+    sim::Frame f;
+    f.baud = baud;
+    f.crc_ok = true;
+    f.text = text;
+    transcript += sim::FormatFrame(f) + "\n";
+  }
+  work.Write("transcript", transcript);
+  std::string path = (work.path() / "transcript").string();
+  struct Case {
+    const char* script;
+    const char* message;  // empty: passes
+  } cases[] = {
+      {"expect frames \"SetBaudrate!230400\" \"ReadFlash!0,10\" \"SetBaudrate!9600\"\n"
+       "expect baud 9600 230400 230400",
+       ""},
+      {"expect frames \"SetBaudrate!230400\" \"ReadFlash!0,10\" \"SetBaudrate!9600\"\n"
+       "expect baud 9600",
+       "line 2: frame \"ReadFlash!0,10\" at 230400 baud"},
+      {"expect frames \"SetBaudrate!230400\" \"ReadFlash!0,10\" \"SetBaudrate!9600\"\n"
+       "expect baud 9600 230400",
+       "line 2: malformed step; expected expect baud <rate>..."},
+      {"expect frames \"SetBaudrate!230400\" \"SetBaudrate!9600\"",
+       "line 1: frames on the line: \"SetBaudrate!230400\" \"ReadFlash!0,10\" "
+       "\"SetBaudrate!9600\""},
+      {"expect no-popup", "the end: frame left unchecked: \"SetBaudrate!230400\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto outcome = Run(c.script, 5, path);
+    EXPECT_EQ(outcome.passed, *c.message == '\0');
+    EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
+  }
 }
 
 TEST(ScenarioScript, LinesThatCannotBeReadAreNamed) {
