@@ -169,6 +169,22 @@ class RunnerTest : public ::testing::Test {
     return outcome;
   }
 
+  // Runs each case alone: one whose message is empty passes, any other fails
+  // with that message.
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  void RunEach(const std::vector<Case>& cases, double popupWait = 5,
+               const std::string& transcript = "") {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.script);
+      auto outcome = Run(c.script, popupWait, transcript);
+      EXPECT_EQ(outcome.passed, *c.message == '\0');
+      EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
+    }
+  }
+
   testsupport::WorkDir work;
 };
 
@@ -194,11 +210,9 @@ expect cell RUN_TABLE 2 1 "Nein" lightgrey
 }
 
 TEST_F(RunnerTest, AUserCannotReachWhatTheWindowDoesNotOffer) {
-  struct Case {
-    const char* script;
-    const char* message;
-  } cases[] = {
-      {"set RUN_TABLE 3 2 \"7\"", "line 1: RUN_TABLE cell (3,2) is read-only: a user cannot change it"},
+  RunEach({
+      {"set RUN_TABLE 3 2 \"7\"",
+       "line 1: RUN_TABLE cell (3,2) is read-only: a user cannot change it"},
       {"set RUN_TABLE 4 1 \"C!\"",
        "line 1: RUN_TABLE cell (4,1) has no item \"C!\"; its items: \"A!\" \"B!\""},
       {"set RUN_TABLE 2 1 \"Ja\"", "line 1: RUN_TABLE cell (2,1) is a button cell: press it"},
@@ -219,20 +233,11 @@ TEST_F(RunnerTest, AUserCannotReachWhatTheWindowDoesNotOffer) {
       {"wait until RUN_STATE", "line 1: malformed step; expected wait <seconds>"},
       {"expect value RUN_STATE", "line 1: malformed step; expected expect value <CONTROL> <text>"},
       {"set RUN_NUMBER 0x", "line 1: not a number: 0x"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    auto outcome = Run(c.script);
-    EXPECT_FALSE(outcome.passed);
-    EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
-  }
+  });
 }
 
 TEST_F(RunnerTest, ChecksFailWithWhatTheWindowShowsInstead) {
-  struct Case {
-    const char* script;
-    const char* message;
-  } cases[] = {
+  RunEach({
       {"expect cell RUN_TABLE 2 1..4 \"Ja\" white",
        "line 1: RUN_TABLE cell (2,2) is \"Nein\" 0xE0E0E0 (lightgrey), expected \"Ja\" "
        "0xFFFFFF (white) (2 more cells differ)"},
@@ -269,18 +274,13 @@ TEST_F(RunnerTest, ChecksFailWithWhatTheWindowShowsInstead) {
       {"confirm yes", "the end: an answer to a question was left unused: 1 given, 0 questions"},
       {"file a.log", "the end: an answer to a file dialog was left unused: 1 given, 0 dialogs"},
       {"expect file out.log \"x\"", "line 1: no file \"out.log\""},
-      {"put a.log \"Zeile 1\\x0D\\nZeile 2\\x0D\\n\"\nexpect file a.log \"Zeile 1\\x0D\\nZeile 2\\n\"",
+      {"put a.log \"Zeile 1\\x0D\\nZeile 2\\x0D\\n\"\n"
+       "expect file a.log \"Zeile 1\\x0D\\nZeile 2\\n\"",
        "line 2: \"a.log\" differs: line 2 (byte 16) is \"Zeile 2\\r\\n\", expected \"Zeile "
        "2\\n\"; 18 bytes, expected 17"},
       {"put a.log \"x\"\nexpect no-file a.log", "line 2: there is a file \"a.log\""},
       {"expect file a.log fixture missing.log", "line 1: no fixture"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    auto outcome = Run(c.script, /*popupWait=*/2);
-    EXPECT_FALSE(outcome.passed);
-    EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
-  }
+  }, /*popupWait=*/2);
 }
 
 TEST_F(RunnerTest, FileDialogsGetAWholePathAndTellAnExistingFileFromANewOne) {
@@ -306,9 +306,12 @@ expect no-file anders.log
   EXPECT_TRUE(outcome.passed) << outcome.message;
   EXPECT_EQ(g_dialog_path, "");  // the cancelled dialog gave no path
 
-  outcome = Run("file unter/Süd.log\npress RUN_SAVE\nexpect file-dialog \"Datei wählen\" \"*.log\"");
+  // A folder of the working directory, and a name outside ASCII.
+  outcome = Run("file unter/Süd.log\npress RUN_SAVE\n"
+                "expect file-dialog \"Datei wählen\" \"*.log\"");
   EXPECT_TRUE(outcome.passed) << outcome.message;
-  EXPECT_EQ(g_dialog_path, *platform::text::Utf8ToCp1252((work.path() / "unter/Süd.log").string()));
+  auto whole = platform::text::Utf8ToCp1252((work.path() / "unter/Süd.log").string());
+  EXPECT_EQ(g_dialog_path, *whole);
 }
 
 TEST_F(RunnerTest, FixtureFilesArePlacedAndComparedByteForByte) {
@@ -369,10 +372,8 @@ TEST_F(RunnerTest, FramesOnTheLineAreCheckedInOrderWithTheirSpeed) {
   }
   work.Write("transcript", transcript);
   std::string path = (work.path() / "transcript").string();
-  struct Case {
-    const char* script;
-    const char* message;  // empty: passes
-  } cases[] = {
+  RunEach(
+      {
       {"expect frames \"SetBaudrate!230400\" \"ReadFlash!0,10\" \"SetBaudrate!9600\"\n"
        "expect baud 9600 230400 230400",
        ""},
@@ -386,13 +387,7 @@ TEST_F(RunnerTest, FramesOnTheLineAreCheckedInOrderWithTheirSpeed) {
        "line 1: frames on the line: \"SetBaudrate!230400\" \"ReadFlash!0,10\" "
        "\"SetBaudrate!9600\""},
       {"expect no-popup", "the end: frame left unchecked: \"SetBaudrate!230400\""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    auto outcome = Run(c.script, 5, path);
-    EXPECT_EQ(outcome.passed, *c.message == '\0');
-    EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
-  }
+      }, 5, path);
 }
 
 TEST(ScenarioScript, LinesThatCannotBeReadAreNamed) {
@@ -403,7 +398,7 @@ TEST(ScenarioScript, LinesThatCannotBeReadAreNamed) {
       {"  press X", "f:1: an indented line continues no step"},
       {"simulator --fault silence\n  press X", "f:2: an indented line continues no step"},
       {"press X\nset Y \"open", "f:2: unterminated quote"},
-      {"set X \"\xE2\x82\xAC\xE2\x80\x94\xE2\x9C\x93\"", "f:1: text outside Windows-1252"},
+      {"set X \"\xE2\x9C\x93\"", "f:1: text outside Windows-1252"},
   };
   for (const auto& c : cases) {
     std::vector<scenario::Step> steps;
