@@ -55,7 +55,7 @@ void Runner::Impl::ExpectWindow(const WindowCheck& check, const Words& args) {
 }
 
 PopupRecord Runner::Impl::NextPopup() {
-  auto deadline = Deadline(setup.popup_wait);
+  auto deadline = Deadline(setup.arrival_wait);
   for (;;) {
     auto popups = setup.front->Popups();
     if (popup_index < popups.size()) return popups[popup_index++];
@@ -119,7 +119,8 @@ void Runner::Impl::ExpectFrames(const Words& w) {
   // simulator has written them down: wait briefly for the frames wanted,
   // and a moment for stragglers when none are.
   auto frames = ReadTranscript();
-  for (int i = 0; i < 200 && frames.size() < frame_index + want.size(); ++i) {
+  auto deadline = Deadline(setup.arrival_wait);
+  while (frames.size() < frame_index + want.size() && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     frames = ReadTranscript();
   }

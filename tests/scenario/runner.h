@@ -40,7 +40,9 @@ struct Setup {
   std::string device;                          // the logger's device, for "occupy"
   ConsoleCapture* console = nullptr;           // nullptr: no console checks
   int com_port = 0;                            // > 0: MAINPANEL_COMPORT before the first step
-  double popup_wait = 5;  // how long a popup check waits for a popup from another thread
+  // How long a check waits for a popup or a frame that is still on its way
+  // (from a timer thread, or not yet written down by the simulator).
+  double arrival_wait = 5;
 };
 
 struct Outcome {

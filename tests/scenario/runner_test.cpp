@@ -129,7 +129,7 @@ class RunnerTest : public ::testing::Test {
   }
 
   // Runs the scenario against a freshly loaded fixture program.
-  scenario::Outcome Run(const std::string& text, double popupWait = 5,
+  scenario::Outcome Run(const std::string& text, double arrivalWait = 5,
                         const std::string& transcript = "") {
     std::vector<scenario::Step> steps;
     std::string error;
@@ -153,7 +153,7 @@ class RunnerTest : public ::testing::Test {
     setup.front = front;
     setup.work = &work;
     setup.fixtures = OSTRELL_RUNNER_FIXTURES;
-    setup.popup_wait = popupWait;
+    setup.arrival_wait = arrivalWait;
     setup.transcript = transcript;
     scenario::Outcome outcome;
     std::thread script([&] {
@@ -175,11 +175,11 @@ class RunnerTest : public ::testing::Test {
     const char* script;
     const char* message;
   };
-  void RunEach(const std::vector<Case>& cases, double popupWait = 5,
+  void RunEach(const std::vector<Case>& cases, double arrivalWait = 5,
                const std::string& transcript = "") {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.script);
-      auto outcome = Run(c.script, popupWait, transcript);
+      auto outcome = Run(c.script, arrivalWait, transcript);
       EXPECT_EQ(outcome.passed, *c.message == '\0');
       EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
     }
@@ -280,7 +280,7 @@ TEST_F(RunnerTest, ChecksFailWithWhatTheWindowShowsInstead) {
        "2\\n\"; 18 bytes, expected 17"},
       {"put a.log \"x\"\nexpect no-file a.log", "line 2: there is a file \"a.log\""},
       {"expect file a.log fixture missing.log", "line 1: no fixture"},
-  }, /*popupWait=*/2);
+  }, /*arrivalWait=*/2);
 }
 
 TEST_F(RunnerTest, FileDialogsGetAWholePathAndTellAnExistingFileFromANewOne) {
