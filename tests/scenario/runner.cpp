@@ -230,7 +230,10 @@ void Runner::Impl::Wait(const Words& w) {
 
 const std::vector<Runner::Impl::StepDef>& Runner::Impl::Steps() {
   static const char* const kSetUp = "Set-up";
-  static const char* const kUser = "The user";
+  static const char* const kUser =
+      "The user (a step fails where a user could not act: on a control dimmed, hidden or in "
+      "a window not shown, an indicator, a read-only cell; a control on any tab page counts "
+      "as within reach)";
   static const char* const kAnswers =
       "Answers to the next popups of a kind, in order (given before the step that shows "
       "them; without one a question is answered no and a file dialog cancelled)";
