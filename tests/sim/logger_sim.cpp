@@ -1,5 +1,7 @@
 #include "tests/sim/logger_sim.h"
 
+#include "tests/sim/sim_programming.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -306,6 +308,7 @@ LoggerSim::LoggerSim() : start_(Clock::now()) {
       {"SetAddress!", sensorWrite("sensor_address", true)},
       {"SetFamily!", sensorWrite("sensor_family", true)},
   };
+  AddProgrammingRequests(*this);
 
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (master_ < 0) return;

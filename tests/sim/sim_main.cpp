@@ -10,6 +10,7 @@
 
 #include "platform/encoding.h"
 #include "tests/sim/logger_sim.h"
+#include "tests/sim/sim_programming.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) args.push_back(ToLoggerText(argv[i]));
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
+      std::cout << kUsage << sim::kProgrammingKeys;
       return 0;
     }
   }
