@@ -41,6 +41,9 @@ CTRL_CALLBACK(select_LED_off_radio_button_callback);
 CTRL_CALLBACK(enable_GSM_modem);
 CTRL_CALLBACK(Save_LoggerProgram_from_Table_to_File);
 CTRL_CALLBACK(OpenFile_and_load_LoggerProgram_to_Table);
+CTRL_CALLBACK(program_configuration_into_logger);
+CTRL_CALLBACK(get_configuration_from_Logger);
+CTRL_CALLBACK(get_GSM_configuration_from_Logger);
 
 // memory/
 CTRL_CALLBACK(read_battery_voltage);

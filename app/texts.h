@@ -412,6 +412,132 @@ inline constexpr BilingualText line_held_by_operation =
 
 // ---- programming: measurement table, programming run, read-backs, GSM --------
 
+// The programming run: its log, one line per step ...
+inline constexpr BilingualText programming_started =
+    bilingual<"Logger wird konfiguriert:\n\n", "Logger configuration started:\n\n">;
+inline constexpr BilingualText busy_programming =
+    bilingual<"Logger wird\nprogrammiert!\n\nBitte warten!", "Programming\nin progress!\n\nPlease wait!">;
+// ... each step's line ends in one of these two, the same in both languages.
+inline constexpr BilingualText step_ok = bilingual<"ok!\n", "ok!\n">;
+inline constexpr BilingualText step_error = bilingual<"Error!\n", "Error!\n">;
+inline constexpr BilingualText step_beep =
+    bilingual<"Konfiguriere Signaltöne... ", "Configuration of acustic signals... ">;
+inline constexpr BilingualText step_led =
+    bilingual<"Konfiguriere Status-LEDs... ", "Configuration of status LEDs... ">;
+inline constexpr BilingualText step_flash =
+    bilingual<"Konfiguriere FLASH Speicher... ", "Configuration of FLASH memory... ">;
+inline constexpr BilingualText step_measure_flag =
+    bilingual<"Konfiguriere Messroutine... ", "Configuration of measurement routine... ">;
+inline constexpr BilingualText step_low_battery =
+    bilingual<"Konfiguriere Betriebsspannungsgrenze... ",
+              "Configuration of supply voltage threshold... ">;
+inline constexpr BilingualText step_timestamp =
+    bilingual<"Konfiguriere Zeitstempel... ", "Configuration of time stamp... ">;
+inline constexpr BilingualText step_command_entry =
+    bilingual<"Übertrage Messbefehl %d... ", "Program measurement command %d... ">;
+inline constexpr BilingualText step_command_save =
+    bilingual<"Speichere Befehlsliste... ", "Save Command List... ">;
+inline constexpr BilingualText step_clock =
+    bilingual<"Stelle Logger-Uhrzeit... ", "Set logger clock... ">;
+inline constexpr BilingualText step_start_time =
+    bilingual<"Stelle Logger-Startzeit... ", "Set first measurement time... ">;
+inline constexpr BilingualText step_interval =
+    bilingual<"Stelle Messinterval... ", "Set measurement interval... ">;
+inline constexpr BilingualText step_modem_off =
+    bilingual<"GSM Modem deaktivieren... ", "Disable GSM modem... ">;
+inline constexpr BilingualText step_modem_on_heading =
+    bilingual<"GSM Modem wird konfiguriert:\n", "GSM Modem configuration:\n">;
+inline constexpr BilingualText step_modem_on =
+    bilingual<"GSM Modem aktivieren... ", "Enable GSM modem... ">;
+inline constexpr BilingualText line_feed = bilingual<"\n", "\n">;
+inline constexpr BilingualText step_modem_pin = bilingual<"Speichere PIN... ", "Set PIN... ">;
+inline constexpr BilingualText step_modem_apn = bilingual<"Speichere APN... ", "Set APN... ">;
+inline constexpr BilingualText step_modem_user = bilingual<"Speichere USER... ", "Set USER... ">;
+inline constexpr BilingualText step_modem_password =
+    bilingual<"Speichere PWD... ", "Set PWD... ">;
+inline constexpr BilingualText step_modem_ftp_server =
+    bilingual<"Speichere FTPSERV... ", "Set FTPSERV... ">;
+inline constexpr BilingualText step_modem_ftp_user =
+    bilingual<"Speichere FTPUN... ", "Set FTPUN... ">;
+inline constexpr BilingualText step_modem_ftp_password =
+    bilingual<"Speichere FTPPW... ", "Set FTPPW... ">;
+inline constexpr BilingualText step_modem_ftp_path =
+    bilingual<"Speichere FTPPUTPATH... ", "Set FTPPUTPATH... ">;
+inline constexpr BilingualText step_station_id =
+    bilingual<"Speichere Station ID... ", "Set Station ID... ">;
+inline constexpr BilingualText step_modem_interval =
+    bilingual<"Speichere Modem Intervall... ", "Set Modem Interval... ">;
+inline constexpr BilingualText programming_succeeded =
+    bilingual<"\nLogger erfolgreich konfiguriert!\n\nBitte Konfigurationskabel entfernen!!!\n"
+              "Sonst startet der Logger nicht!",
+              "\nLogger successfully configured!\n\nPlease disconnect configuration cable from "
+              "logger!!!\n\nLogger will not start logging\nuntil the configuration cable is "
+              "removed!">;
+inline constexpr BilingualText programming_failed =
+    bilingual<"\nFehler bei der Loggerkonfiguration!\nLogger ist nicht betriebsbereit!",
+              "\nError during logger configuration!\nLogger is not ready! Please try again!">;
+
+// ... and its popups.
+inline constexpr BilingualText short_interval_title = bilingual<"Achtung!", "Warning!">;
+inline constexpr BilingualText short_interval =
+    bilingual<"Hinweis: Sie haben ein sehr kurzes Log-Intervall von weniger als 1 Minute "
+              "angegeben!\n\nBitte stellen Sie sicher, dass alle Sensoren in diesem kurzen "
+              "Zeitraum auch abgefragt werden können!",
+              "Caution: The log interval is set to a very short value below 1 minute!\n\n"
+              "Please make sure that it is possible to read all sensors within the short "
+              "interval!">;
+inline constexpr BilingualText wrong_logger_type_title = bilingual<"Error", "Error">;
+inline constexpr BilingualText wrong_logger_type =
+    bilingual<"Falscher Logger-Typ angeschlossen!",
+              "Detected wrong logger type! Please check logger type settings and logger "
+              "version!">;
+inline constexpr BilingualText communication_failed_title = bilingual<"Error", "Error">;
+inline constexpr BilingualText communication_failed =
+    bilingual<"Kommunikation mit Logger fehlerhaft! Konfiguration abgebrochen! Logger ist nicht "
+              "betriebsbereit!",
+              "Communication with logger failed! Configuration process canceled! Logger is not "
+              "fully configured!!">;
+inline constexpr BilingualText programming_error_title = bilingual<"Fehler", "Error!">;
+inline constexpr BilingualText programming_error =
+    bilingual<"Es ist ein Fehler aufgetreten während der Konfiguration! Fehler Nummer: %d",
+              "An error occurred during logger configuration! Error code: %d">;
+inline constexpr BilingualText table_check_title = bilingual<"Achtung!", "Error!">;
+inline constexpr BilingualText table_check_failed =
+    bilingual<"Die Tabelle wurde nicht korrekt ausgefüllt! Leere Felder und Felder mit "
+              "unerlaubten Werten wurden rot markiert!\n\nKonfiguration des Loggers damit nicht "
+              "möglich und abgebrochen!",
+              "Detected incorrect table values! Empty table cells and table cells with incorrect "
+              "values are marked up in red!\n\nConfiguration of logger is not possible! "
+              "Configuration process aborted!">;
+// A request the logger's frame cannot carry: the run names what to shorten
+// before it sends anything.
+inline constexpr BilingualText request_too_long_title = bilingual<"Achtung!", "Error!">;
+inline constexpr BilingualText modem_text_too_long =
+    bilingual<"Der Text im Feld \"%s\" der Seite \"GSM Modem\" ist zu lang für den Logger! Er "
+              "darf höchstens %d Zeichen lang sein.\n\nKonfiguration des Loggers abgebrochen!",
+              "The text in the field \"%s\" of the page \"GSM Modem\" is too long for the logger! "
+              "It may be at most %d characters long.\n\nConfiguration of logger aborted!">;
+inline constexpr BilingualText table_row_too_long =
+    bilingual<"Schritt %d der Tabelle ergibt einen Befehl, der zu lang für den Logger ist "
+              "(%d Zeichen, höchstens %d sind möglich)! Bitte einen kürzeren Befehl oder Port "
+              "eintragen.\n\nKonfiguration des Loggers abgebrochen!",
+              "Step %d of the table gives a command that is too long for the logger (%d "
+              "characters, at most %d are possible)! Please enter a shorter command or port."
+              "\n\nConfiguration of logger aborted!">;
+
+// Reading the program back.
+inline constexpr BilingualText readback_started =
+    bilingual<"Loggerkonfiguration wird ausgelesen:\n\n", "Read back logger configuration:\n\n">;
+inline constexpr BilingualText busy_readback =
+    bilingual<"Logger wird\nausgelesen!\n\nBitte warten!", "Communication\nin progress!\n\nPlease wait!">;
+inline constexpr BilingualText readback_command =
+    bilingual<"Lese Loggerbefehl %d: ", "Read logger command %d: ">;
+inline constexpr BilingualText readback_interval =
+    bilingual<"Lese Messintervall: ", "Get Measure Interval: ">;
+inline constexpr BilingualText readback_succeeded =
+    bilingual<"\nProgramm erfolgreich ausgelesen!", "\nSuccessfully read logger program!">;
+
+
 // ---- programming: configuration file -------------------------------------------
 
 // The file dialogs' titles are German in both languages.

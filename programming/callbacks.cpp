@@ -20,6 +20,9 @@ const std::vector<NamedCallback>& ProgrammingCallbacks() {
       {"Save_LoggerProgram_from_Table_to_File", Save_LoggerProgram_from_Table_to_File, nullptr},
       {"OpenFile_and_load_LoggerProgram_to_Table", OpenFile_and_load_LoggerProgram_to_Table,
        nullptr},
+      {"program_configuration_into_logger", program_configuration_into_logger, nullptr},
+      {"get_configuration_from_Logger", get_configuration_from_Logger, nullptr},
+      {"get_GSM_configuration_from_Logger", get_GSM_configuration_from_Logger, nullptr},
   };
   return table;
 }

@@ -24,9 +24,6 @@ using platform::uir::ResourceFile;
 // Remove a name here when its subsystem registers it.
 const std::set<std::string> kStillToCome = {
     // programming/
-    "program_configuration_into_logger",
-    "get_configuration_from_Logger",
-    "get_GSM_configuration_from_Logger",
     // memory/
     "read_FlashStatus_from_logger",
     "clear_flash_memory_in_logger",

@@ -1,0 +1,161 @@
+// Reading the measurement program back out of the logger: its command list
+// from entry 2 on into the table's rows, and its measurement interval. Entry 1
+// is the time stamp that every programming run writes; it has no row.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "app/callbacks.h"
+#include "app/state.h"
+#include "app/texts.h"
+#include "link/link.h"
+#include "platform/formatio.h"
+#include "platform/userint.h"
+#include "programming/measurement_table.h"
+#include "programming/programming.h"
+#include "ui/Pendral_V2_6.h"
+
+namespace {
+
+// Entry n goes to row n - 1, so the table's last row takes entry 201. A
+// logger that answers beyond it is not asked further: the table cannot show
+// more, and the read-back must end however the logger answers.
+constexpr int kLastEntry = kTableRows + 1;
+
+constexpr int kRs485Columns = 6;
+constexpr int kSdi12Columns = 5;
+constexpr int kWrittenRowColour = 0xFFFFFF;
+constexpr int kInactiveRowColour = 0xE0E0E0;
+
+int TableColumns() {
+  int columns = 0;
+  GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &columns);
+  return columns;
+}
+
+void SetCell(int column, int row, std::string_view text) {
+  SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, MakePoint(column, row), text);
+}
+
+std::string Hex(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", static_cast<std::uint32_t>(value));
+  return text;
+}
+
+// The cells from column 3 on that one entry fills, in the table's layout.
+// An entry is split as the command list wrote it: port, family and address
+// (RS-485) or port and address (SDI-12), then the command. A field that does
+// not parse, and every field after it, leaves its cell empty: the next table
+// check marks it, rather than a cell showing a value the logger never sent.
+std::vector<std::string> EntryCells(std::string_view reply, int columns) {
+  int port = 0, family = 0, address = 0;
+  std::string sdi12Address, command;
+  if (columns == kSdi12Columns) {
+    int converted = Scan(reply, "%s>%d,%s[xt44]%s", &port, &sdi12Address, &command);
+    return {converted >= 1 ? std::to_string(port) : "", converted >= 2 ? sdi12Address : "",
+            converted >= 3 ? command : ""};
+  }
+  int converted = Scan(reply, "%s>%d,%x,%x,%s", &port, &family, &address, &command);
+  return {converted >= 1 ? std::to_string(port) : "", converted >= 2 ? Hex(family) : "",
+          converted >= 3 ? Hex(address) : "", converted >= 4 ? command : ""};
+}
+
+void WriteEntryRow(int row, std::string_view reply, int columns) {
+  if (columns != kRs485Columns && columns != kSdi12Columns) return;
+  SetCell(1, row, std::to_string(row));
+  if (auto word = active_text(true)) SetCell(2, row, *word);
+  int column = 3;
+  for (const std::string& cell : EntryCells(reply, columns)) SetCell(column++, row, cell);
+  SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(row, 1, 1, columns),
+                             ATTR_TEXT_BGCOLOR, kWrittenRowColour);
+  SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(row, 2, 1, columns - 1),
+                             ATTR_CELL_MODE, VAL_HOT);
+}
+
+// The rows after the list's last entry become inactive and empty. Colour and
+// mode go on as two blocks, and the table stays hidden while up to 200 rows
+// are emptied cell by cell, so it redraws once.
+void ResetRowsFrom(int firstRow, int columns) {
+  int rows = kTableRows - firstRow + 1;
+  if (rows > 0 && columns >= 3) {
+    SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(firstRow, 1, rows, columns),
+                               ATTR_TEXT_BGCOLOR, kInactiveRowColour);
+    SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE,
+                               MakeRect(firstRow, 3, rows, columns - 2), ATTR_CELL_MODE,
+                               VAL_INDICATOR);
+  }
+  SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
+  for (int row = firstRow; row <= kTableRows && columns >= 3; ++row) {
+    for (int column = 3; column <= columns; ++column) SetCell(column, row, "");
+    if (auto word = active_text(false)) SetCell(2, row, *word);
+  }
+  SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1);
+}
+
+// Reads entries 2 upwards into the rows; false after a link failure.
+bool ReadCommandList(int columns) {
+  for (int entry = 2; entry <= kLastEntry; ++entry) {
+    log_append(texts::readback_command, entry - 1);
+    command_buffer = "GetCommandList!" + std::to_string(entry);
+    if (request_exchange(command_buffer) < 0) {
+      log_append("Error!\n");
+      status_error();
+      return false;
+    }
+    // A reply of no or one character: the list has no such entry.
+    if (reply_text().size() <= 1) {
+      log_append("End of List! Ok!\n");
+      log_append(texts::readback_interval);
+      ResetRowsFrom(entry - 1, columns);
+      return true;
+    }
+    log_append("Ok!\n");
+    WriteEntryRow(entry - 1, reply_text(), columns);
+  }
+  log_append(texts::readback_interval);
+  return true;
+}
+
+// The interval in seconds into the minutes and seconds fields; false after a
+// link failure or a reply that is no number, which leaves the fields alone.
+bool ReadMeasureInterval() {
+  int seconds = 0;
+  if (request_exchange("GetMeasureInterval!") < 0 || Scan(reply_text(), "%s>%d", &seconds) != 1) {
+    log_append("Error!\n");
+    status_error();
+    return false;
+  }
+  int minutes = seconds / 60;
+  int rest = seconds % 60;
+  SetCtrlVal(tab_program, TAB_PROGRAM_INTERVAL_MIN, minutes);
+  SetCtrlVal(tab_program, TAB_PROGRAM_INTERVAL_SEC, rest);
+  char line[64];
+  std::snprintf(line, sizeof line, "%d min. %d sec.   Ok!\n", minutes, rest);
+  log_append(line);
+  return true;
+}
+
+}  // namespace
+
+CTRL_CALLBACK(get_configuration_from_Logger) {
+  if (event != EVENT_COMMIT) return 0;
+  if (port_check() < 0) return 0;
+
+  DisplayPanel(textbox_panel);
+  log_reset(texts::readback_started);
+  status_busy(texts::busy_readback);
+  ProcessDrawEvents();
+
+  // The layout the table has, whatever logger type is selected now.
+  int columns = TableColumns();
+  bool listRead = ReadCommandList(columns);
+  // The interval is asked for also after a failed list.
+  bool intervalRead = ReadMeasureInterval();
+  if (listRead && intervalRead) {
+    status_ok();
+    log_append(texts::readback_succeeded);
+  }
+  return 0;
+}

@@ -1,0 +1,65 @@
+// Programming a logger: the pieces the programming run shares with the table
+// check, the command list and the read-backs. Everything here runs on the main
+// thread inside an operation that holds the line; the callbacks themselves are
+// declared in app/callbacks.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- judging the logger's reply ----------------------------------------------
+// The reply of the last exchange is a text: it ends at its first zero byte.
+// Every comparison is case-sensitive.
+
+std::string_view reply_text();
+// The whole reply is the expected text.
+bool reply_equals(std::string_view expected);
+// The expected text occurs somewhere in the reply.
+bool reply_contains(std::string_view expected);
+// The reply occurs inside the request just sent. An empty reply occurs
+// nowhere: a logger that answers nothing has confirmed nothing.
+bool reply_within_request(std::string_view request);
+
+// ---- the measurement table as the run sees it -----------------------------------
+
+inline constexpr int kTableRows = 200;
+
+// The text of a cell, or the empty text for a cell the table does not have.
+std::string table_cell_text(int column, int row);
+// Active by its Active word in either language; a logger type without a
+// table layout has no active rows, whatever its table still shows.
+bool table_row_is_active(int row, int loggerType);
+
+// Judges every checked cell of every active row, colours it white or red,
+// and shows the table popup when one was bad. True when all were good.
+bool check_measurement_table();
+
+// ---- the command list ------------------------------------------------------------
+
+// One "SetCommandList!" entry that step 7 sends for an active table row.
+struct CommandListEntry {
+  int row;              // the table row it comes from
+  int number;           // its place in the logger's list, 2 upwards
+  std::string request;  // the whole request text
+};
+
+// The entries of the active rows in the layout of the logger type, numbered
+// as step 7 numbers them. Reads the table; sends nothing.
+std::vector<CommandListEntry> command_list_entries(int loggerType);
+
+// Steps 6 to 8 of the run: the time-stamp entry, the entries, the save, each
+// logged. 0 when all succeeded, else the run's error number 4, 5 or 6.
+int send_command_list();
+
+// ---- the clock fields ---------------------------------------------------------------
+
+struct TimeOfDay {
+  int hours = 0, minutes = 0, seconds = 0;
+  bool operator==(const TimeOfDay&) const = default;
+};
+
+// Hours, minutes and seconds from three fields of TAB_PROGRAM as one tick of
+// the clock left them, never two ticks' fields mixed.
+TimeOfDay time_fields_of_one_tick(int hoursField, int minutesField, int secondsField);

@@ -1,0 +1,86 @@
+// The table check before programming: every checked cell of every active row
+// is judged again as the logger will read it, and coloured white or red. It
+// differs from the live colouring while typing: an empty cell is bad here,
+// and a number is read from the start of the text.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/state.h"
+#include "app/texts.h"
+#include "platform/formatio.h"
+#include "platform/userint.h"
+#include "programming/measurement_table.h"
+#include "programming/programming.h"
+#include "ui/Pendral_V2_6.h"
+
+namespace {
+
+constexpr int kActiveColumn = 2;
+constexpr int kPortColumn = 3;
+constexpr int kGoodCellColour = 0xFFFFFF;
+constexpr int kBadCellColour = 0xFF0000;
+
+// A number read from the start of the text the way "%d" or "%x" reads it,
+// below the bound when taken as an unsigned 32-bit number; an empty text and
+// a text with no number at its start are bad.
+bool NumberBelow(std::string_view text, const char* format, std::uint32_t bound) {
+  int value = 0;
+  if (Scan(text, format, &value) != 1) return false;
+  return static_cast<std::uint32_t>(value) < bound;
+}
+
+bool GoodPort(std::string_view text) { return NumberBelow(text, "%s>%d", 5); }
+bool GoodFamily(std::string_view text) { return NumberBelow(text, "%s>%x", 0x100); }
+bool GoodRs485Address(std::string_view text) { return NumberBelow(text, "%s>%x", 0x1000000); }
+
+bool GoodSdi12Address(std::string_view text) {
+  if (text.size() != 1) return false;
+  char c = text[0];
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '?';
+}
+
+struct CellRule {
+  int column;
+  bool (*good)(std::string_view text);
+};
+
+constexpr CellRule kRs485Rules[] = {
+    {kPortColumn, GoodPort}, {4, GoodFamily}, {5, GoodRs485Address}};
+constexpr CellRule kSdi12Rules[] = {{kPortColumn, GoodPort}, {4, GoodSdi12Address}};
+
+}  // namespace
+
+std::string table_cell_text(int column, int row) {
+  std::string text;
+  if (GetTableCellVal(tab_program, TAB_PROGRAM_TABLE, MakePoint(column, row), &text) < 0) {
+    return {};
+  }
+  return text;
+}
+
+bool table_row_is_active(int row, int loggerType) {
+  return table_last_column(loggerType) > 0 && is_active_text(table_cell_text(kActiveColumn, row));
+}
+
+bool check_measurement_table() {
+  int type = logger_type;
+  std::span<const CellRule> rules;
+  if (is_rs485_type(type)) rules = kRs485Rules;
+  else if (is_sdi12_type(type)) rules = kSdi12Rules;
+
+  bool allGood = true;
+  for (int row = 1; row <= kTableRows && !rules.empty(); ++row) {
+    if (!table_row_is_active(row, type)) continue;
+    // Every cell is judged and coloured, so all bad cells show at once.
+    for (const CellRule& rule : rules) {
+      bool good = rule.good(table_cell_text(rule.column, row));
+      SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(rule.column, row),
+                            ATTR_TEXT_BGCOLOR, good ? kGoodCellColour : kBadCellColour);
+      allGood = allGood && good;
+    }
+  }
+  if (!allGood) error_popup(texts::table_check_title, texts::table_check_failed);
+  return allGood;
+}
