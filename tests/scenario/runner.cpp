@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/encoding.h"
+#include "platform/utility.h"
 #include "tests/scenario/runner_impl.h"
 
 namespace scenario {
@@ -135,6 +136,19 @@ void Runner::Impl::Put(const Words& w) {
   if (!out.flush()) throw Failure{"cannot write " + target.string()};
 }
 
+// The PC's clock stands still at the given moment, so a scenario knows the
+// date and time that the program reads from it.
+void Runner::Impl::PcClock(const Words& w) {
+  Need(w, {3});
+  platform::FakeClock c{};
+  char rest = 0;
+  if (std::sscanf(w[1].c_str(), "%d-%d-%d%c", &c.year, &c.month, &c.day, &rest) != 3 ||
+      std::sscanf(w[2].c_str(), "%d:%d:%d%c", &c.hours, &c.minutes, &c.seconds, &rest) != 3) {
+    throw Failure{"clock takes YYYY-MM-DD hh:mm:ss"};
+  }
+  platform::SetFakeClock(&c);
+}
+
 // The cell that "<TABLE> <column> <row>" names.
 Point Runner::Impl::TableCell(const Control& table, const Words& w) {
   if (table.kind != platform::ui::Kind::Table) throw Failure{table.name + " is no table"};
@@ -248,6 +262,8 @@ const std::vector<Runner::Impl::StepDef>& Runner::Impl::Steps() {
        "a file in the working directory that holds the text's bytes", &Impl::Put},
       {kSetUp, "put", "put <file> fixture <fixture>",
        "a copy of a fixture file, named from the scenario's folder", &Impl::Put},
+      {kSetUp, "clock", "clock <YYYY-MM-DD> <hh:mm:ss>",
+       "the PC's date and time stand still at this moment from now on", &Impl::PcClock},
       {kUser, "set", "set <CONTROL> <value>",
        "enters and commits a value: a text, a number, a ring's item value, 0/1 for a "
        "switch",

@@ -70,6 +70,7 @@ struct Runner::Impl {
   void Map(const Words& w);
   void Occupy(const Words& w);
   void Put(const Words& w);
+  void PcClock(const Words& w);
   Point TableCell(const Control& table, const Words& w);
   void Set(const Words& w);
   void Press(const Words& w);
