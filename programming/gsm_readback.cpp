@@ -37,7 +37,8 @@ constexpr ModemText kModemTexts[] = {
 
 CTRL_CALLBACK(get_GSM_configuration_from_Logger) {
   if (event != EVENT_COMMIT) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
 
   for (const ModemText& text : kModemTexts) SetCtrlVal(tab_gsm, text.field, "");
   status_busy(texts::busy_communication);

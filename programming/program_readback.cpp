@@ -141,7 +141,8 @@ bool ReadMeasureInterval() {
 
 CTRL_CALLBACK(get_configuration_from_Logger) {
   if (event != EVENT_COMMIT) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
 
   DisplayPanel(textbox_panel);
   log_reset(texts::readback_started);

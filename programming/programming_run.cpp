@@ -282,7 +282,8 @@ TimeOfDay time_fields_of_one_tick(int hoursField, int minutesField, int secondsF
 
 CTRL_CALLBACK(program_configuration_into_logger) {
   if (event != EVENT_COMMIT) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
 
   DisplayPanel(textbox_panel);
   log_reset(texts::programming_started);

@@ -50,6 +50,12 @@ const std::vector<Operation>& EveryOperation() {
       {"program sensor address", &tab_sensor, TAB_SENSOR_PROGRAM_ADDRESS},
       {"program sensor family ID", &tab_sensor, TAB_SENSOR_PROGRAM_FAMILY},
       {"program sensor IDN", &tab_sensor, TAB_SENSOR_PROGRAM_IDN},
+      {"program logger", &tab_program, TAB_PROGRAM_PROGRAM_LOGGER},
+      {"read program back", &tab_program, TAB_PROGRAM_READ_BACK},
+      {"read GSM settings back", &tab_gsm, TAB_GSM_READ_BACK,
+       [](platform::ui::HeadlessFrontEnd&) {
+         SetCtrlAttribute(tab_gsm, TAB_GSM_READ_BACK, ATTR_DIMMED, 0);
+       }},
   };
   return operations;
 }
