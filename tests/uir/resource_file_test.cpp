@@ -23,7 +23,6 @@ using platform::uir::ResourceFile;
 // Callbacks that the resource file binds but whose code has not landed yet.
 // Remove a name here when its subsystem registers it.
 const std::set<std::string> kStillToCome = {
-    // programming/
     // memory/
     "read_FlashStatus_from_logger",
     "clear_flash_memory_in_logger",
