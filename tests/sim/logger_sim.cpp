@@ -175,19 +175,21 @@ std::vector<std::string> SplitWords(std::string_view line, std::string* error) {
 
 std::string FormatFrame(const Frame& f) {
   char head[64];
-  std::snprintf(head, sizeof head, "%.3f %ld %s ", f.seconds, f.baud, f.crc_ok ? "ok" : "bad");
+  const char* status = !f.baud_ok ? "wrong-baud" : f.crc_ok ? "ok" : "bad";
+  std::snprintf(head, sizeof head, "%.3f %ld %s ", f.seconds, f.baud, status);
   return head + Escape(f.text);
 }
 
 std::optional<Frame> ParseFrameLine(std::string_view line) {
   Frame f;
   std::string s(line);
-  char status[8] = {};
+  char status[16] = {};
   int used = 0;
-  if (std::sscanf(s.c_str(), "%lf %ld %7s %n", &f.seconds, &f.baud, status, &used) < 3) {
+  if (std::sscanf(s.c_str(), "%lf %ld %15s %n", &f.seconds, &f.baud, status, &used) < 3) {
     return std::nullopt;
   }
   f.crc_ok = std::string(status) == "ok";
+  f.baud_ok = std::string(status) != "wrong-baud";
   for (std::size_t i = static_cast<std::size_t>(used); i < s.size(); ++i) {
     if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
       int hi = HexDigit(s[i + 2]), lo = HexDigit(s[i + 3]);
@@ -309,6 +311,7 @@ LoggerSim::LoggerSim() : start_(Clock::now()) {
       {"SetFamily!", sensorWrite("sensor_family", true)},
   };
   AddProgrammingRequests(*this);
+  AddFlashMemory(*this);
 
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (master_ < 0) return;
@@ -467,6 +470,7 @@ void LoggerSim::OnFrame(const std::string& bytes) {
   std::uint16_t got = static_cast<std::uint16_t>(
       static_cast<unsigned char>(bytes[11 + n]) << 8 | static_cast<unsigned char>(bytes[12 + n]));
   f.crc_ok = got == Crc(std::string_view(bytes).substr(0, 11 + n));
+  f.baud_ok = f.baud == logger_baud_;
 
   Handler handler;
   {
@@ -476,7 +480,10 @@ void LoggerSim::OnFrame(const std::string& bytes) {
       std::ofstream(transcript_file_, std::ios::app | std::ios::binary) << FormatFrame(f) << '\n';
     }
   }
-  // A logger ignores a damaged request, and one it does not know.
+  // A logger ignores a damaged request, and one it does not know. One at
+  // another rate than its own is answered all the same, so that tests which
+  // talk to the simulator at any rate keep working; its transcript line
+  // says "wrong-baud", and a scenario fails on it.
   if (!f.crc_ok) return;
   std::size_t bang = f.text.find('!');
   if (bang == std::string::npos) return;
@@ -487,11 +494,12 @@ void LoggerSim::OnFrame(const std::string& bytes) {
     if (it == handlers_.end()) return;
     handler = it->second;
   }
+  after_reply_ = nullptr;
   std::optional<std::string> reply = handler(*this, std::string_view(f.text).substr(bang + 1));
-  if (reply) Reply(name, std::move(*reply));
+  if (reply && Reply(name, std::move(*reply)) && after_reply_) after_reply_();
 }
 
-void LoggerSim::Reply(std::string_view name, std::string text) {
+bool LoggerSim::Reply(std::string_view name, std::string text) {
   std::vector<Fault> hits;
   int byte1;
   std::uint32_t address;
@@ -533,15 +541,15 @@ void LoggerSim::Reply(std::string_view name, std::string text) {
       case FaultKind::NoiseBeforeSync: out = f.noise + out; break;
     }
   }
-  if (silent) return;
+  if (silent) return false;
   if (hangUp) {
     // Whatever a cut lets through goes out before the line drops.
     if (cut) WriteAll(out);
     Drop();
     stop_ = true;
-    return;
+    return false;
   }
-  WriteAll(out);
+  return WriteAll(out) && !cut;
 }
 
 bool LoggerSim::WriteAll(std::string_view bytes) {

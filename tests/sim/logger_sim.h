@@ -24,6 +24,10 @@ struct Frame {
   long baud = 0;       // the line speed its side of the pseudo-terminal showed then
   bool crc_ok = false;
   std::string text;
+  // False when the line ran at another rate than the logger's own (a real
+  // logger would have seen noise): the program switched its port without
+  // the logger. Written "wrong-baud" in place of ok/bad in a transcript file.
+  bool baud_ok = true;
 };
 
 enum class FaultKind {
@@ -87,6 +91,14 @@ class LoggerSim {
   void ClearFaults();
   // The logger's own byte 1 and bus address in its replies.
   void SetReplyHeader(int byte1, std::uint32_t address);
+  // The rate of the logger's own serial port: 9600 at power-on, changed by a
+  // "SetBaudrate!" request (tests/sim/sim_flash.cpp).
+  long LoggerBaud() const { return logger_baud_; }
+  void SetLoggerBaud(long baud) { logger_baud_ = baud; }
+  // Runs `action` once the reply to the request being handled has gone out
+  // whole (not when a fault kept it back); for a handler whose effect must
+  // follow its answer, such as a change of the logger's rate.
+  void AfterReply(std::function<void()> action) { after_reply_ = std::move(action); }
 
   // The frames received so far. A send returns once its bytes have left,
   // which can be just before they are read here, so a caller expecting
@@ -102,7 +114,8 @@ class LoggerSim {
  private:
   void Run();
   void OnFrame(const std::string& frame);
-  void Reply(std::string_view name, std::string text);
+  // True when the reply went out whole.
+  bool Reply(std::string_view name, std::string text);
   bool WriteAll(std::string_view bytes);
   void Drop();
   long LineBaud() const;
@@ -127,6 +140,15 @@ class LoggerSim {
   std::uint32_t last_address_ = 0;
   int reply_byte1_ = 0;
   std::uint32_t reply_address_ = 0;
+  std::atomic<long> logger_baud_{9600};
+  std::function<void()> after_reply_;  // the answering thread's own
 };
+
+// The logger's flash memory: its image, "GetFlashStatus!", "ReadFlash!",
+// "EraseFlashBlock!" and "SetBaudrate!" (tests/sim/sim_flash.cpp).
+void AddFlashMemory(LoggerSim& logger);
+// The first `bytes` bytes of the data lines a logger of that kind stores
+// (2 SDI-12, else RS-485), the last line cut where the count ends.
+std::string GeneratedFlashImage(int kind, std::size_t bytes);
 
 }  // namespace sim
