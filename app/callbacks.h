@@ -51,6 +51,12 @@ CTRL_CALLBACK(read_firmware_version);
 CTRL_CALLBACK(read_serial_number_from_logger);
 CTRL_CALLBACK(read_IDN_from_logger);
 CTRL_CALLBACK(program_IDN_into_logger);
+CTRL_CALLBACK(read_FlashStatus_from_logger);
+CTRL_CALLBACK(clear_flash_memory_in_logger);
+CTRL_CALLBACK(read_all_data_from_logger_flash);
+// The read-out timer's callback, on the timer's thread: one whole read-out per call.
+int read_flash_callback(int reserved, int timerId, int event, void* callbackData,
+                        double* sinceFirstTick, double* sincePreviousTick);
 
 // sensor/
 CTRL_CALLBACK(read_serial_number_from_sensor);

@@ -1,5 +1,6 @@
 #include "app/callbacks.h"
 #include "app/state.h"
+#include "memory/flash.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "ui/Pendral_V2_6.h"
@@ -15,6 +16,8 @@ PANEL_CALLBACK(mainpanel_callback) {
 
 CTRL_CALLBACK(quit_program) {
   if (event == EVENT_COMMIT) {
+    // A read-out on its timer's thread ends first, back at 9600 baud.
+    stop_flash_readout_for_exit();
     SavePanelState(main_panel, kPanelStateFile, 1);
     QuitUserInterface(0);
   }

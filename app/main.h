@@ -4,6 +4,3 @@
 // has ended, -1 when start-up fails.
 int app_main(int argc, char* argv[]);
 
-// The read-out timer's callback (declared here as start-up registers it).
-int read_flash_callback(int reserved, int timerId, int event, void* callbackData,
-                        double* sinceFirstTick, double* sincePreviousTick);

@@ -48,3 +48,9 @@ std::optional<std::string> file_dialog(std::string_view pattern, std::string_vie
   if (result != VAL_EXISTING_FILE_SELECTED && result != VAL_NEW_FILE_SELECTED) return std::nullopt;
   return path;
 }
+
+void set_label(int panel, int control, const BilingualText& text) {
+  if (std::optional<std::string_view> t = bilingual_text(text)) {
+    SetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, *t);
+  }
+}

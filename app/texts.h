@@ -49,6 +49,13 @@ struct ControlText {
   BilingualText text;
 };
 
+// The read button's label is the one flag between the button and a running
+// read-out: the start label while none runs (or the running one is to stop),
+// the cancel label while one is requested or runs. Either language's form
+// counts.
+inline constexpr BilingualText readout_start_label = bilingual<"Logger Auslesen!", "Read Data!">;
+inline constexpr BilingualText readout_cancel_label = bilingual<"Abbrechen!", "Cancel!">;
+
 // In the order in which the language switch writes them. The read button's
 // label is also the flag that keeps a running read-out going: writing the
 // idle label here stops it after its chunk.
@@ -257,9 +264,7 @@ inline constexpr ControlText control_texts[] = {
     {&tab_readout, TAB_READOUT_PROGRESS_LABEL, Place::Text,
      bilingual<"Fortschritt:",
                "Progress:">},
-    {&tab_readout, TAB_READOUT_READ, Place::Label,
-     bilingual<"Logger Auslesen!",
-               "Read Data!">},
+    {&tab_readout, TAB_READOUT_READ, Place::Label, readout_start_label},
     {&tab_readout, TAB_READOUT_SAVE_FILE, Place::Label,
      bilingual<"In Datei speichern!",
                "Save to File!">},
@@ -572,6 +577,33 @@ inline constexpr BilingualText idn_too_long =
 
 // ---- memory: flash status, erase, read-out ---------------------------------------
 
+inline constexpr BilingualText erase_question_title = bilingual<"Achtung", "Warning">;
+inline constexpr BilingualText erase_question =
+    bilingual<"Die Daten im Loggerspeicher werden vollständig und unwiderruflich gelöscht!\n\n"
+              "Wollen Sie wirklich löschen?",
+              "All data in logger memory will be erased!\n\n"
+              "Do you really want to erase the logger memory?">;
+inline constexpr BilingualText busy_erasing =
+    bilingual<"Löschvorgang\nläuft!\n\nBitte warten!", "Erase processn\nis active!\n\nPlease wait!">;
+inline constexpr BilingualText erase_running =
+    bilingual<"Speicher wird gelöscht...", "Erasing logger memory...">;
+inline constexpr BilingualText erase_done =
+    bilingual<"Speicher wird gelöscht... Fertig!", "Erasing logger memory... Done!">;
+inline constexpr BilingualText erase_failed =
+    bilingual<"Speicher wird gelöscht... Error!", "Erasing logger memory... Error!">;
+
+inline constexpr BilingualText busy_readout =
+    bilingual<"Logger wird\nausgelesen!\n\nBitte Warten!", "Communication\nin progress!\n\nPlease wait!">;
+inline constexpr BilingualText readout_error_title = bilingual<"Error!", "Error!">;
+inline constexpr BilingualText readout_no_communication =
+    bilingual<"Keine Kommunikation mit Logger möglich! Bitte Anschlusskabel und "
+              "Spannungsversorgung prüfen!",
+              "Communication with logger failed! Please check cable connections to sensor and "
+              "power supply!">;
+inline constexpr BilingualText readout_memory_empty =
+    bilingual<"Loggerspeicher ist leer! Keine Daten vorhanden!",
+              "Logger memory is empty! No data available!">;
+
 // ---- memory: preview, text export, spreadsheet export ----------------------------
 
 // ---- sensor ----------------------------------------------------------------------
@@ -654,6 +686,8 @@ void log_append(std::string_view same_in_both_languages);
 
 // A text control's value (a field, a caption) in the current language.
 void set_text(int panel, int control, const BilingualText& text);
+// A button's label in the current language.
+void set_label(int panel, int control, const BilingualText& text);
 
 // The file dialog of an operation on a file the user names: one file pattern,
 // which is also the default name, and a title that is the same in both

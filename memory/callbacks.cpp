@@ -7,6 +7,9 @@ const std::vector<NamedCallback>& MemoryCallbacks() {
       {"read_serial_number_from_logger", read_serial_number_from_logger, nullptr},
       {"read_IDN_from_logger", read_IDN_from_logger, nullptr},
       {"program_IDN_into_logger", program_IDN_into_logger, nullptr},
+      {"read_FlashStatus_from_logger", read_FlashStatus_from_logger, nullptr},
+      {"clear_flash_memory_in_logger", clear_flash_memory_in_logger, nullptr},
+      {"read_all_data_from_logger_flash", read_all_data_from_logger_flash, nullptr},
   };
   return table;
 }

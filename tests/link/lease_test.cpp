@@ -41,6 +41,8 @@ const std::vector<Operation>& EveryOperation() {
       {"read logger serial number", &tab_misc, TAB_MISC_READ_SERIAL},
       {"read logger IDN", &tab_misc, TAB_MISC_READ_IDN},
       {"program logger IDN", &tab_misc, TAB_MISC_PROGRAM_IDN, confirm},
+      {"read flash status", &tab_misc, TAB_MISC_READ_FLASH_STATUS},
+      {"erase flash", &tab_misc, TAB_MISC_ERASE_FLASH, confirm},
       {"read sensor serial number", &tab_sensor, TAB_SENSOR_READ_SERIAL},
       {"read sensor address", &tab_sensor, TAB_SENSOR_READ_ADDRESS},
       {"read sensor family ID", &tab_sensor, TAB_SENSOR_READ_FAMILY},

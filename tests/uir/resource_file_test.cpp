@@ -24,9 +24,6 @@ using platform::uir::ResourceFile;
 // Remove a name here when its subsystem registers it.
 const std::set<std::string> kStillToCome = {
     // memory/
-    "read_FlashStatus_from_logger",
-    "clear_flash_memory_in_logger",
-    "read_all_data_from_logger_flash",
     "save_logger_flash_content_to_textfile",
     "show_preview_panel",
     "hide_preview_panel",
