@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -425,7 +426,11 @@ class LedView final : public ControlView {
 };
 
 // Shows a text that only grows at its end (a read-out, a log) by appending
-// the new tail; a reset of the model's text replaces everything.
+// the new tail; a reset of the model's text replaces everything. The view
+// takes at most kSliceBytes of new text per turn of the event loop (about
+// 25 ms of Qt's work) and comes back for the rest, so a text that
+// arrives faster than the view can take it (a read-out of many megabytes)
+// never holds the window still; the view catches up behind the model.
 class TextBoxView final : public ControlView {
  public:
   TextBoxView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
@@ -444,8 +449,9 @@ class TextBoxView final : public ControlView {
 
  private:
   void Sync() {
+    if (pending_) return;  // the queued pass takes whatever came meanwhile
     std::string chunk;
-    bool reset = false;
+    bool reset = false, more = false;
     bool ok = ui::WithModel([&](ui::Model& m) {
       ui::Panel* p = m.FindPanel(panel_handle_);
       ui::Control* c = p ? p->Find(id_) : nullptr;
@@ -456,12 +462,28 @@ class TextBoxView final : public ControlView {
       if (end > 0 && tb.text[end - 1] == '\r') --end;
       reset = tb.reset_generation != generation_ || end < shown_;
       std::size_t from = reset ? 0 : shown_;
+      if (end - from > kSliceBytes) {
+        // Cut after a line end where there is one, never between CR and LF.
+        std::size_t cut = tb.text.rfind('\n', from + kSliceBytes - 1);
+        end = cut != std::string::npos && cut >= from ? cut + 1 : from + kSliceBytes;
+        if (tb.text[end - 1] == '\r') --end;
+        more = true;
+      }
       chunk.assign(tb.text, from, end - from);
       generation_ = tb.reset_generation;
       shown_ = end;
       return true;
     });
     if (!ok) return;
+    if (more) {
+      pending_ = true;
+      // A timer, not a posted call: the event loop paints and takes input
+      // before the next slice.
+      QTimer::singleShot(kSlicePauseMs, edit_, [this] {
+        pending_ = false;
+        Sync();
+      });
+    }
     // Inserting at a cursor is cheaper than setPlainText for many megabytes.
     if (reset) edit_->clear();
     if (chunk.empty()) return;
@@ -475,9 +497,12 @@ class TextBoxView final : public ControlView {
     if (follow) bar->setValue(bar->maximum());
   }
 
+  static constexpr std::size_t kSliceBytes = 128 * 1024;
+  static constexpr int kSlicePauseMs = 2;
   QPlainTextEdit* edit_;
   std::uint64_t generation_ = ~std::uint64_t{0};
   std::size_t shown_ = 0;
+  bool pending_ = false;  // a pass for the rest is queued
 };
 
 class TabView final : public ControlView {

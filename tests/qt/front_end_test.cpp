@@ -423,7 +423,11 @@ TEST_F(FrontEnd, TextBoxTakesSixteenMebibytesAppendedFromAnotherThread) {
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if (utf8[i] != '\r' || (i + 1 < utf8.size() && utf8[i + 1] != '\n')) expected += utf8[i];
   }  // the last CR waits for its LF, so it is not shown yet
-  EXPECT_TRUE(edit->toPlainText() == QString::fromStdString(expected));
+  // The view takes the text in slices, one per turn of the event loop, so
+  // it catches up a little after the model.
+  QString want = QString::fromStdString(expected);
+  EXPECT_TRUE(WaitUntil([&] { return edit->document()->characterCount() > want.size() &&
+                                     edit->toPlainText() == want; }, 60000));
 
   ResetTextBox(panel, Id("FIX_LOG"), "neu");
   EXPECT_TRUE(WaitUntil([&] { return edit->toPlainText() == QStringLiteral("neu"); }));
