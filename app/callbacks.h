@@ -57,6 +57,11 @@ CTRL_CALLBACK(read_all_data_from_logger_flash);
 // The read-out timer's callback, on the timer's thread: one whole read-out per call.
 int read_flash_callback(int reserved, int timerId, int event, void* callbackData,
                         double* sinceFirstTick, double* sincePreviousTick);
+CTRL_CALLBACK(save_logger_flash_content_to_textfile);
+CTRL_CALLBACK(show_preview_panel);
+CTRL_CALLBACK(hide_preview_panel);
+CTRL_CALLBACK(select_formatierung);
+PANEL_CALLBACK(preview_panel_callback);
 
 // sensor/
 CTRL_CALLBACK(read_serial_number_from_sensor);

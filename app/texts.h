@@ -606,6 +606,23 @@ inline constexpr BilingualText readout_memory_empty =
 
 // ---- memory: preview, text export, spreadsheet export ----------------------------
 
+// Ends the preview, whatever the language.
+inline constexpr std::string_view preview_more = "\nusw...";
+// The text file's dialog speaks German in both languages.
+inline constexpr std::string_view text_export_dialog_title =
+    platform::kW<"Bitte Datei wählen zum Speichern der ausgelesenen Daten...">;
+inline constexpr std::string_view text_export_pattern = "*.txt";
+inline constexpr BilingualText export_error_title = bilingual<"Error!", "Error!">;
+inline constexpr BilingualText text_export_open_failed =
+    bilingual<"Gewählte Datei kann nicht geöffnet werden! Bitte Zugriffsrechte prüfen!\n\n"
+              "Speichervorgang abgebrochen!",
+              "Cannot open specified file! Please check file path and check if file is "
+              "protected!">;
+inline constexpr BilingualText text_export_write_failed =
+    bilingual<"Fehler beim Speichern in Datei!\n\nSpeichervorgang abgebrochen!",
+              "Cannot write to specified file! Please check file path and check if file is "
+              "protected!">;
+
 // ---- sensor ----------------------------------------------------------------------
 
 inline constexpr BilingualText sensor_hint_title = bilingual<"Hinweis", "Error!">;

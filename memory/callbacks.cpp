@@ -10,6 +10,11 @@ const std::vector<NamedCallback>& MemoryCallbacks() {
       {"read_FlashStatus_from_logger", read_FlashStatus_from_logger, nullptr},
       {"clear_flash_memory_in_logger", clear_flash_memory_in_logger, nullptr},
       {"read_all_data_from_logger_flash", read_all_data_from_logger_flash, nullptr},
+      {"save_logger_flash_content_to_textfile", save_logger_flash_content_to_textfile, nullptr},
+      {"show_preview_panel", show_preview_panel, nullptr},
+      {"hide_preview_panel", hide_preview_panel, nullptr},
+      {"select_formatierung", select_formatierung, nullptr},
+      {"preview_panel_callback", nullptr, preview_panel_callback},
   };
   return table;
 }

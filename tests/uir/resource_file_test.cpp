@@ -24,11 +24,6 @@ using platform::uir::ResourceFile;
 // Remove a name here when its subsystem registers it.
 const std::set<std::string> kStillToCome = {
     // memory/
-    "save_logger_flash_content_to_textfile",
-    "show_preview_panel",
-    "hide_preview_panel",
-    "select_formatierung",
-    "preview_panel_callback",
     "export_data_to_excel",
 };
 

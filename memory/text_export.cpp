@@ -1,0 +1,111 @@
+// The read-out's data in the form the user picks: the preview window with the
+// first ten converted lines, and the text file with every converted line.
+#include <algorithm>
+#include <string>
+
+#include "app/callbacks.h"
+#include "app/state.h"
+#include "app/texts.h"
+#include "link/link.h"
+#include "memory/export_conversion.h"
+#include "platform/formatio.h"
+#include "platform/keep_alive.h"
+#include "platform/userint.h"
+#include "ui/Pendral_V2_6.h"
+
+namespace {
+
+constexpr int kPreviewLines = 10;
+// The close button stands above the text, so the text never covers it.
+constexpr int kPreviewCloseRow = 36;
+constexpr int kPreviewMargin = 9;
+// A long export lets the window paint every this many lines.
+constexpr int kKeepAliveLines = 4096;
+
+int readout_line_count() {
+  int n = 0;
+  GetNumTextBoxLines(tab_readout, TAB_READOUT_DATA, &n);
+  return n;
+}
+
+}  // namespace
+
+CTRL_CALLBACK(show_preview_panel) {
+  if (event != EVENT_COMMIT) return 0;
+  int shown = 0;
+  GetCtrlVal(tab_readout, TAB_READOUT_PREVIEW, &shown);
+  if (shown != 0) {
+    DisplayPanel(preview_panel);
+    CallCtrlCallback(tab_readout, TAB_READOUT_SEPARATOR, EVENT_COMMIT, 0, 0, nullptr);
+  } else {
+    HidePanel(preview_panel);
+  }
+  return 0;
+}
+
+CTRL_CALLBACK(hide_preview_panel) {
+  if (event != EVENT_COMMIT) return 0;
+  HidePanel(preview_panel);
+  SetCtrlVal(tab_readout, TAB_READOUT_PREVIEW, 0);
+  return 0;
+}
+
+CTRL_CALLBACK(select_formatierung) {
+  if (event != EVENT_COMMIT) return 0;
+  if (port_check() < 0) return 0;
+  const ExportSettings settings = read_export_settings();
+  const int m = std::min(readout_line_count(), kPreviewLines);
+  ResetTextBox(preview_panel, PREVIEWPANEL_TEXT, "");
+  std::string converted;
+  for (int i = 0; i < m; ++i) {
+    GetTextBoxLine(tab_readout, TAB_READOUT_DATA, i, &text_buffer);
+    export_line_conversion(text_buffer, settings, ExportCaller::Preview, &converted);
+    // Nothing goes between the lines: each keeps the CR that ends it.
+    SetCtrlVal(preview_panel, PREVIEWPANEL_TEXT, converted);
+  }
+  SetCtrlVal(preview_panel, PREVIEWPANEL_TEXT, texts::preview_more);
+  return 0;
+}
+
+PANEL_CALLBACK(preview_panel_callback) {
+  if (event != EVENT_PANEL_SIZING) return 0;
+  int width = 0, height = 0;
+  GetPanelAttribute(preview_panel, ATTR_WIDTH, &width);
+  GetPanelAttribute(preview_panel, ATTR_HEIGHT, &height);
+  SetCtrlAttribute(preview_panel, PREVIEWPANEL_TEXT, ATTR_WIDTH,
+                   std::max(width - kPreviewMargin, 0));
+  SetCtrlAttribute(preview_panel, PREVIEWPANEL_TEXT, ATTR_HEIGHT,
+                   std::max(height - kPreviewMargin - kPreviewCloseRow, 0));
+  return 0;
+}
+
+CTRL_CALLBACK(save_logger_flash_content_to_textfile) {
+  if (event != EVENT_COMMIT) return 0;
+  std::string path;
+  link_status = FileSelectPopup("", texts::text_export_pattern, texts::text_export_pattern,
+                                texts::text_export_dialog_title, VAL_OK_BUTTON, &path);
+  if (link_status != VAL_EXISTING_FILE_SELECTED && link_status != VAL_NEW_FILE_SELECTED) return 0;
+
+  // Written whole or not at all: a chosen file that exists keeps its old
+  // content until every line is written and on the disk.
+  FileHandle file(OpenFile(path, VAL_WRITE_ONLY, VAL_TRUNCATE | VAL_WHOLE_OR_NOTHING, VAL_ASCII));
+  if (!file.ok()) {
+    error_popup(texts::export_error_title, texts::text_export_open_failed);
+    return 0;
+  }
+  const int n = readout_line_count();
+  const ExportSettings settings = read_export_settings();
+  std::string converted;
+  for (int i = 0; i < n; ++i) {
+    GetTextBoxLine(tab_readout, TAB_READOUT_DATA, i, &text_buffer);
+    export_line_conversion(text_buffer, settings, ExportCaller::TextFile, &converted);
+    link_status = WriteLine(file.get(), converted, static_cast<int>(converted.size()));
+    if (link_status < 0) {
+      error_popup(texts::export_error_title, texts::text_export_write_failed);
+      return 0;  // the handle drops the file: the chosen one stays as it was
+    }
+    if (i % kKeepAliveLines == kKeepAliveLines - 1) platform::KeepWindowAlive();
+  }
+  if (file.Close() < 0) error_popup(texts::export_error_title, texts::text_export_write_failed);
+  return 0;
+}
