@@ -13,8 +13,24 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The lines of the read-out view, taken from it in one piece, so that a long
+// export does not fetch each line through the model. A line is what
+// GetTextBoxLine gives: the text up to the next line feed; a final line feed
+// opens no further line, so n lines that each end in CR LF are n lines.
+class ReadoutLines {
+ public:
+  ReadoutLines();
+  // The next line, until there is none.
+  bool Next(std::string_view* line);
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
 
 // The settings of one export or preview, read once at its start.
 struct ExportSettings {
@@ -32,9 +48,32 @@ ExportSettings read_export_settings();
 // the preview keeps the CR and looks through the whole line.
 enum class ExportCaller { TextFile, Preview };
 
-// line converted into *out (its old content replaced).
-void export_line_conversion(std::string_view line, const ExportSettings& settings,
-                            ExportCaller caller, std::string* out);
+// The conversion of one export or preview, its settings and caller fixed.
+class ExportLineConversion {
+ public:
+  ExportLineConversion(const ExportSettings& settings, ExportCaller caller);
+  // Appends the converted line to *out.
+  void operator()(std::string_view line, std::string* out) const;
+
+ private:
+  // Sixteen characters mapped at once (the compiler's vector extension).
+  using Lanes = unsigned char __attribute__((vector_size(16)));
+  static constexpr std::size_t kLanes = 16;
+  static constexpr Lanes kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  // Maps the characters at..at+15 of line into out; those from split on are values.
+  void MapLanes(const char* line, char* out, std::size_t at, std::size_t split) const;
+
+  ExportSettings settings_;
+  bool text_file_;
+  // What each byte becomes, in the time stamp (separators only: it keeps its
+  // dots) and in the values (separators and the decimal mark).
+  std::array<char, 256> stamp_map_, values_map_;
+  bool identity_ = true;  // nothing changes at all
+  // The same for MapLanes: the characters that become the separator, the
+  // separator, and all ones when "." becomes ",".
+  unsigned char separator_from_[2];
+  Lanes separator_, decimal_mask_;
+};
 
 // The first ten characters of a line after the date step: DD.MM.YYYY becomes
 // YYYY-MM-DD in place, the old characters at 2 and 5 dropped. Positions past

@@ -21,6 +21,10 @@ constexpr int kPreviewCloseRow = 36;
 constexpr int kPreviewMargin = 9;
 // A long export lets the window paint every this many lines.
 constexpr int kKeepAliveLines = 4096;
+// The text file goes out in blocks of about this size.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+// The line end WriteLine writes in text mode.
+constexpr std::string_view kTextLineEnd = "\r\n";
 
 int readout_line_count() {
   int n = 0;
@@ -53,13 +57,14 @@ CTRL_CALLBACK(hide_preview_panel) {
 CTRL_CALLBACK(select_formatierung) {
   if (event != EVENT_COMMIT) return 0;
   if (port_check() < 0) return 0;
-  const ExportSettings settings = read_export_settings();
+  const ExportLineConversion export_line_conversion(read_export_settings(), ExportCaller::Preview);
   const int m = std::min(readout_line_count(), kPreviewLines);
   ResetTextBox(preview_panel, PREVIEWPANEL_TEXT, "");
   std::string converted;
   for (int i = 0; i < m; ++i) {
     GetTextBoxLine(tab_readout, TAB_READOUT_DATA, i, &text_buffer);
-    export_line_conversion(text_buffer, settings, ExportCaller::Preview, &converted);
+    converted.clear();
+    export_line_conversion(text_buffer, &converted);
     // Nothing goes between the lines: each keeps the CR that ends it.
     SetCtrlVal(preview_panel, PREVIEWPANEL_TEXT, converted);
   }
@@ -93,18 +98,30 @@ CTRL_CALLBACK(save_logger_flash_content_to_textfile) {
     error_popup(texts::export_error_title, texts::text_export_open_failed);
     return 0;
   }
-  const int n = readout_line_count();
-  const ExportSettings settings = read_export_settings();
-  std::string converted;
-  for (int i = 0; i < n; ++i) {
-    GetTextBoxLine(tab_readout, TAB_READOUT_DATA, i, &text_buffer);
-    export_line_conversion(text_buffer, settings, ExportCaller::TextFile, &converted);
-    link_status = WriteLine(file.get(), converted, static_cast<int>(converted.size()));
-    if (link_status < 0) {
-      error_popup(texts::export_error_title, texts::text_export_write_failed);
-      return 0;  // the handle drops the file: the chosen one stays as it was
+  ReadoutLines lines;
+  const ExportLineConversion export_line_conversion(read_export_settings(), ExportCaller::TextFile);
+  // The lines go out in blocks, each written with one WriteLine: the line
+  // ends inside a block are the ones WriteLine writes in text mode, and it
+  // ends the block with the last one. A failed block is where the write
+  // failed; the lines before it were written.
+  std::string block;
+  block.reserve(kBlockBytes + kBlockBytes / 4);
+  std::string_view line;
+  bool more = lines.Next(&line);
+  for (int i = 1; more; ++i) {
+    export_line_conversion(line, &block);
+    more = lines.Next(&line);
+    if (more && block.size() < kBlockBytes) {
+      block += kTextLineEnd;
+    } else {
+      link_status = WriteLine(file.get(), block, static_cast<int>(block.size()));
+      if (link_status < 0) {
+        error_popup(texts::export_error_title, texts::text_export_write_failed);
+        return 0;  // the handle drops the file: the chosen one stays as it was
+      }
+      block.clear();
     }
-    if (i % kKeepAliveLines == kKeepAliveLines - 1) platform::KeepWindowAlive();
+    if (i % kKeepAliveLines == 0) platform::KeepWindowAlive();
   }
   if (file.Close() < 0) error_popup(texts::export_error_title, texts::text_export_write_failed);
   return 0;

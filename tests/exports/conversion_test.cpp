@@ -71,9 +71,10 @@ std::string Reference(const std::string& line, const ExportSettings& s, ExportCa
 }
 
 std::string Convert(const std::string& line, const ExportSettings& s, ExportCaller caller) {
-  std::string out = "left over from before";
-  export_line_conversion(line, s, caller, &out);
-  return out;
+  std::string out = "before|";
+  ExportLineConversion(s, caller)(line, &out);
+  EXPECT_EQ(out.substr(0, 7), "before|") << "appends";
+  return out.substr(7);
 }
 
 const std::string kLine = "12.03.2021 10:15:00,1.5,20.25";
