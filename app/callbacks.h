@@ -62,6 +62,7 @@ CTRL_CALLBACK(show_preview_panel);
 CTRL_CALLBACK(hide_preview_panel);
 CTRL_CALLBACK(select_formatierung);
 PANEL_CALLBACK(preview_panel_callback);
+CTRL_CALLBACK(export_data_to_excel);
 
 // sensor/
 CTRL_CALLBACK(read_serial_number_from_sensor);

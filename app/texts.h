@@ -623,6 +623,33 @@ inline constexpr BilingualText text_export_write_failed =
               "Cannot write to specified file! Please check file path and check if file is "
               "protected!">;
 
+inline constexpr BilingualText excel_no_data_title = bilingual<"Info", "Error!">;
+inline constexpr BilingualText excel_no_data =
+    bilingual<"Keine Messdaten vorhanden! Bitte zuerst Logger auslesen!",
+              "No data available! Please read data from logger first!">;
+inline constexpr BilingualText excel_start_title = bilingual<"Error!", "Error">;
+inline constexpr BilingualText excel_start_failed =
+    bilingual<"Fehler beim Start von Excel!\n\nBitte sicherstellen, dass Microsoft Excel "
+              "installiert ist! Excel Version 2000 oder neuer wird unterstützt!",
+              "Error during Excel-Launch!\n\nPlease make sure that Microsoft Excel is "
+              "installed! Excel version 2000 or newer is supported!">;
+inline constexpr BilingualText excel_notice_title = bilingual<"Info", "Info">;
+inline constexpr BilingualText excel_column_z =
+    bilingual<"Die Daten konnten nur bis Spalte Z importiert werden. Ihre Excel-Version "
+              "unterstützt nicht mehr!",
+              "Data was imported up to column Z. Your Excel version does not support a higher "
+              "column index for the import function!">;
+// A sheet holds 1,048,576 rows; the lines past them are counted, never dropped unsaid.
+inline constexpr BilingualText excel_rows_left_out =
+    bilingual<"Ein Tabellenblatt fasst nur %d Zeilen: %d Datenzeilen konnten nicht "
+              "exportiert werden!",
+              "A worksheet holds only %d rows: %d data lines could not be exported!">;
+inline constexpr BilingualText excel_write_failed =
+    bilingual<"Die Excel-Datei konnte nicht geschrieben werden! Bitte freien Speicherplatz "
+              "und Zugriffsrechte im Ordner prüfen:\n%s",
+              "Cannot write the Excel file! Please check free disk space and access rights "
+              "of the folder:\n%s">;
+
 // ---- sensor ----------------------------------------------------------------------
 
 inline constexpr BilingualText sensor_hint_title = bilingual<"Hinweis", "Error!">;

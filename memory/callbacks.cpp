@@ -15,6 +15,7 @@ const std::vector<NamedCallback>& MemoryCallbacks() {
       {"hide_preview_panel", hide_preview_panel, nullptr},
       {"select_formatierung", select_formatierung, nullptr},
       {"preview_panel_callback", nullptr, preview_panel_callback},
+      {"export_data_to_excel", export_data_to_excel, nullptr},
   };
   return table;
 }

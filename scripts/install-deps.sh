@@ -6,6 +6,8 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev libxkbcommon-dev fonts-dejavu-core qt6-translations-l10n
+  libxlsxwriter-dev xdg-utils
+  python3 python3-openpyxl
 )
 missing=()
 for p in "${packages[@]}"; do

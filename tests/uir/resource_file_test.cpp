@@ -23,8 +23,6 @@ using platform::uir::ResourceFile;
 // Callbacks that the resource file binds but whose code has not landed yet.
 // Remove a name here when its subsystem registers it.
 const std::set<std::string> kStillToCome = {
-    // memory/
-    "export_data_to_excel",
 };
 
 ResourceFile Load() {
