@@ -13,6 +13,7 @@
 #include "app/callbacks.h"
 #include "app/state.h"
 #include "app/texts.h"
+#include "link/lease.h"
 #include "memory/export_conversion.h"
 #include "platform/encoding.h"
 #include "platform/excel_report.h"
@@ -108,6 +109,9 @@ void write_sheet_row(std::string_view line, bool date_step, SheetFill* fill) {
 
 CTRL_CALLBACK(export_data_to_excel) {
   if (event != EVENT_COMMIT) return 0;
+  // The read-out text stays as it is while it is exported.
+  auto operation = take_line();
+  if (!operation) return 0;
   int n = 0;
   GetNumTextBoxLines(tab_readout, TAB_READOUT_DATA, &n);
   if (n < 1) {

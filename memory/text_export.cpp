@@ -6,6 +6,7 @@
 #include "app/callbacks.h"
 #include "app/state.h"
 #include "app/texts.h"
+#include "link/lease.h"
 #include "link/link.h"
 #include "memory/export_conversion.h"
 #include "platform/formatio.h"
@@ -56,7 +57,8 @@ CTRL_CALLBACK(hide_preview_panel) {
 
 CTRL_CALLBACK(select_formatierung) {
   if (event != EVENT_COMMIT) return 0;
-  if (port_check() < 0) return 0;
+  auto line = port_check();
+  if (!line) return 0;
   const ExportLineConversion export_line_conversion(read_export_settings(), ExportCaller::Preview);
   const int m = std::min(readout_line_count(), kPreviewLines);
   ResetTextBox(preview_panel, PREVIEWPANEL_TEXT, "");
@@ -86,6 +88,10 @@ PANEL_CALLBACK(preview_panel_callback) {
 
 CTRL_CALLBACK(save_logger_flash_content_to_textfile) {
   if (event != EVENT_COMMIT) return 0;
+  // The read-out text stays as it is while it is written out; a refused
+  // export asks for no file.
+  auto operation = take_line();
+  if (!operation) return 0;
   std::string path;
   link_status = FileSelectPopup("", texts::text_export_pattern, texts::text_export_pattern,
                                 texts::text_export_dialog_title, VAL_OK_BUTTON, &path);
@@ -106,11 +112,11 @@ CTRL_CALLBACK(save_logger_flash_content_to_textfile) {
   // failed; the lines before it were written.
   std::string block;
   block.reserve(kBlockBytes + kBlockBytes / 4);
-  std::string_view line;
-  bool more = lines.Next(&line);
+  std::string_view data_line;
+  bool more = lines.Next(&data_line);
   for (int i = 1; more; ++i) {
-    export_line_conversion(line, &block);
-    more = lines.Next(&line);
+    export_line_conversion(data_line, &block);
+    more = lines.Next(&data_line);
     if (more && block.size() < kBlockBytes) {
       block += kTextLineEnd;
     } else {

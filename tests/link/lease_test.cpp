@@ -35,6 +35,9 @@ struct Operation {
 
 const std::vector<Operation>& EveryOperation() {
   auto confirm = [](platform::ui::HeadlessFrontEnd& front) { front.QueueConfirm(1); };
+  auto readout = [](platform::ui::HeadlessFrontEnd&) {
+    ResetTextBox(tab_readout, TAB_READOUT_DATA, "12.03.2021 10:15:00,1.5\r\n");
+  };
   static const std::vector<Operation> operations = {
       {"read battery voltage", &tab_misc, TAB_MISC_READ_BATTERY},
       {"read logger firmware", &tab_misc, TAB_MISC_READ_FIRMWARE},
@@ -58,6 +61,13 @@ const std::vector<Operation>& EveryOperation() {
        [](platform::ui::HeadlessFrontEnd&) {
          SetCtrlAttribute(tab_gsm, TAB_GSM_READ_BACK, ATTR_DIMMED, 0);
        }},
+      {"preview", &tab_readout, TAB_READOUT_SEPARATOR, readout},
+      {"save read-out to a text file", &tab_readout, TAB_READOUT_SAVE_FILE,
+       [](platform::ui::HeadlessFrontEnd& front) {
+         ResetTextBox(tab_readout, TAB_READOUT_DATA, "12.03.2021 10:15:00,1.5\r\n");
+         front.QueueFileSelect(VAL_NEW_FILE_SELECTED, "refused.txt");
+       }},
+      {"export to a spreadsheet", &tab_readout, TAB_READOUT_EXCEL, readout},
   };
   return operations;
 }
