@@ -245,16 +245,32 @@ int main(int argc, char* argv[]) {
   std::printf("text file:    %7.1f ms   mawk: %7.1f ms   %.1f times faster (goal >= 5)%s\n",
               text * 1e3, awk * 1e3, awk / text,
               mawkStatus != 0 ? "  [mawk failed]" : same ? "" : "  [outputs differ]");
+  // The same into a memory file system, where the file's sync to the disk
+  // costs nothing: what the conversion and the writing take by themselves.
+  const fs::path shm = "/dev/shm";
+  if (fs::is_directory(shm)) {
+    const fs::path inMemory = shm / ("ostrell-export-bench-" + std::to_string(::getpid()) + ".txt");
+    double noSync = Best(runs, [&] {
+      front->QueueFileSelect(VAL_NEW_FILE_SELECTED, inMemory.string());
+      platform::ui::UserPress(tab_readout, TAB_READOUT_SAVE_FILE);
+    });
+    std::printf("  without the disk's sync (%s): %.1f ms, %.1f times faster than mawk\n",
+                shm.c_str(), noSync * 1e3, awk / noSync);
+    fs::remove(inMemory);
+  }
 
   // ---- spreadsheet against the bare library loop ----
   std::vector<Row> rows = SheetCells(readout);
   long before = StatusKiB("VmRSS:");
   bool peakReset = ResetPeak();
-  double sheet = Best(runs > 3 ? 3 : runs, [&] {
-    platform::ui::UserPress(tab_readout, TAB_READOUT_EXCEL);
-  });
-  long peak = StatusKiB("VmHWM:");
-  double bare = Best(runs > 3 ? 3 : runs, [&] { BareLoop(rows, dir); });
+  // In turns, so that a change of the machine's pace meets both alike.
+  double sheet = 1e30, bare = 1e30;
+  long peak = 0;
+  for (int i = 0; i < std::min(runs, 3); ++i) {
+    sheet = std::min(sheet, Seconds([&] { platform::ui::UserPress(tab_readout, TAB_READOUT_EXCEL); }));
+    if (i == 0) peak = StatusKiB("VmHWM:");
+    bare = std::min(bare, Seconds([&] { BareLoop(rows, dir); }));
+  }
   std::printf("spreadsheet:  %7.1f ms   bare loop: %7.1f ms   %.2f times its time (goal <= 1.3)\n",
               sheet * 1e3, bare * 1e3, sheet / bare);
   if (peakReset) {

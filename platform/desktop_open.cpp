@@ -19,7 +19,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kOpener = "xdg-open";
-constexpr double kPollSeconds = 0.02;
+// Most openers hand the document over within milliseconds.
+constexpr double kPollSeconds = 0.002;
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
