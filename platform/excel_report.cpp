@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -305,12 +306,21 @@ int ExcelRpt_SetCellValue(int worksheet, std::string_view cell, std::string_view
 
 int ExcelRpt_WorkbookShow(int workbook) {
   std::unique_ptr<Book> owned;
+  bool rowsWritten = true;
   {
     std::lock_guard lock(g_mutex);
     auto it = g_books.find(workbook);
     if (it == g_books.end()) return ER_BAD_HANDLE;
     for (int s : it->second->sheets) {
-      if (Sheet* sheet = FindSheet(s)) WriteRow(*sheet);
+      if (Sheet* sheet = FindSheet(s)) {
+        WriteRow(*sheet);
+        // The rows wait in a temporary file whose write errors the library
+        // does not check: a full disk would give a workbook that lacks rows
+        // and says nothing. Its stream remembers them.
+        if (FILE* rows = sheet->worksheet->optimize_tmpfile) {
+          rowsWritten = rowsWritten && std::fflush(rows) == 0 && !std::ferror(rows);
+        }
+      }
       g_sheets.erase(s);
     }
     owned = std::move(it->second);
@@ -318,7 +328,8 @@ int ExcelRpt_WorkbookShow(int workbook) {
   }
   const Book& book = *owned;
   // Closing writes the file and frees the workbook, whatever its result.
-  bool written = workbook_close(book.workbook) == LXW_NO_ERROR && SyncFile(book.temporary);
+  bool written = workbook_close(book.workbook) == LXW_NO_ERROR && rowsWritten &&
+                 SyncFile(book.temporary);
   std::string file = written ? Publish(book.temporary, book.folder) : "";
   if (file.empty()) {
     ::unlink(book.temporary.c_str());

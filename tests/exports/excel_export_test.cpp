@@ -1,8 +1,10 @@
 // The spreadsheet export through the real callback: the workbook it writes is
 // read back with a real reader (openpyxl), and it is "opened" by a stand-in
 // for the desktop's opener on PATH that records the file it was given.
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -117,7 +119,8 @@ class ExcelExport : public testsupport::AppFixture {
     EXPECT_EQ(opened.size(), 1u);
     if (opened.size() != 1) return wb;
     wb.file = opened[0];
-    std::string command = "python3 '" OSTRELL_TEST_DATA "/exports/read_workbook.py' '" +
+    // Debian's Python, which has Debian's openpyxl.
+    std::string command = "/usr/bin/python3 '" OSTRELL_TEST_DATA "/exports/read_workbook.py' '" +
                           wb.file + "' 2>&1";
     FILE* p = ::popen(command.c_str(), "r");
     EXPECT_NE(p, nullptr);
@@ -303,6 +306,47 @@ TEST_F(ExcelExport, NoDataNoOpenerOrOpenerFailing) {
   }
 }
 
+// A workbook that cannot be written whole is told, and nothing of it stays.
+TEST_F(ExcelExport, WorkbookThatCannotBeWrittenIsToldAndLeavesNothing) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "12.03.2021 10:15:00,1.5,20.25,3.125,4.5\r\n";
+  const std::string told = "Cannot write the Excel file! Please check free disk space and access rights of the folder:\n";
+
+  // No folder to write into: the cache's place is taken by a file, and so is the
+  // temporary folder's.
+  InstallOpener(0);
+  dir.Write("taken", "a file, not a folder");
+  {
+    EnvVar noCache("XDG_CACHE_HOME", (dir.path() / "taken" / "cache").string());
+    EnvVar noTmp("TMPDIR", (dir.path() / "taken" / "tmp").string());
+    Start(1);
+    Export(big);
+  }
+  std::vector<PopupRecord> m = Messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].title, "Error!");
+  EXPECT_EQ(m[0].text, told + (dir.path() / "taken" / "tmp").string());
+  EXPECT_TRUE(Opened().empty());
+  AppFixture::TearDown();
+
+  // A write that fails part way (the file size limit).
+  Start(1);
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Export(big);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  m = Messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].text, told + (cache / "ostrell-config").string());
+  EXPECT_TRUE(Opened().empty());
+  EXPECT_TRUE(CacheFiles().empty());
+}
+
 // More data lines than a sheet has rows: the rows that fit are written, and
 // the user is told once how many lines were left out.
 TEST_F(ExcelExport, LinesPastTheLastRowAreCountedAndTold) {
@@ -325,7 +369,7 @@ TEST_F(ExcelExport, LinesPastTheLastRowAreCountedAndTold) {
   std::vector<std::string> opened = Opened();
   ASSERT_EQ(opened.size(), 1u);
   std::string command =
-      "python3 -c \"import sys,zipfile,re; x=zipfile.ZipFile(sys.argv[1]).read("
+      "/usr/bin/python3 -c \"import sys,zipfile,re; x=zipfile.ZipFile(sys.argv[1]).read("
       "'xl/worksheets/sheet1.xml').decode(); rows=re.findall(r'<row r=\\\"(\\d+)\\\"', x); "
       "print(len(rows), rows[0], rows[-1], "
       "re.search(r'<c r=\\\"A1048576\\\"[^>]*><is><t>([^<]*)', x).group(1))\" '" +
