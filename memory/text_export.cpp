@@ -108,8 +108,7 @@ CTRL_CALLBACK(save_logger_flash_content_to_textfile) {
   const ExportLineConversion export_line_conversion(read_export_settings(), ExportCaller::TextFile);
   // The lines go out in blocks, each written with one WriteLine: the line
   // ends inside a block are the ones WriteLine writes in text mode, and it
-  // ends the block with the last one. A failed block is where the write
-  // failed; the lines before it were written.
+  // ends the block with the last one. A block that fails ends the export.
   std::string block;
   block.reserve(kBlockBytes + kBlockBytes / 4);
   std::string_view data_line;

@@ -74,12 +74,12 @@ class ExcelExport : public testsupport::AppFixture {
     cache_.reset();
   }
   // The desktop's opener, as a stand-in that records its argument and ends
-  // with the given status.
-  void InstallOpener(int status) {
+  // with the given status, after running for a while if asked to.
+  void InstallOpener(int status, double seconds = 0) {
     SetPath(bin.string() + ":/usr/bin:/bin");
     fs::path opener = bin / "xdg-open";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string()
-                          << "'\nexit " << status << "\n";
+                          << "'\nsleep " << seconds << "\nexit " << status << "\n";
     fs::permissions(opener, fs::perms::owner_all);
   }
   // No opener anywhere on PATH.
@@ -304,6 +304,18 @@ TEST_F(ExcelExport, NoDataNoOpenerOrOpenerFailing) {
     EXPECT_TRUE(CacheFiles().empty()) << c.what;
     AppFixture::TearDown();
   }
+}
+
+// Some desktops' openers run the spreadsheet program in the foreground until
+// it closes: one still running after a while has opened the workbook, and the
+// export does not wait for it.
+TEST_F(ExcelExport, AnOpenerStillRunningHasOpenedTheWorkbook) {
+  InstallOpener(1, 6.0);  // would report a failure, but only after 6 s
+  Start(0);
+  Export("12.03.2021 10:15:00,1.5\r\n");
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Opened().size(), 1u);
+  EXPECT_EQ(CacheFiles().size(), 1u);
 }
 
 // A workbook that cannot be written whole is told, and nothing of it stays.
