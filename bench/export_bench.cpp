@@ -31,12 +31,12 @@
 
 #include <locale.h>
 
-#include "app/callbacks.h"
 #include "app/state.h"
 #include "platform/encoding.h"
 #include "platform/headless.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
+#include "tests/support/headless_app.h"
 #include "ui/Pendral_V2_6.h"
 
 extern char** environ;
@@ -208,16 +208,10 @@ int main(int argc, char* argv[]) {
   ::setenv("XDG_CACHE_HOME", (dir / "cache").string().c_str(), 1);
 
   auto front = std::make_shared<platform::ui::HeadlessFrontEnd>();
-  platform::ui::InstallFrontEnd(front);
-  RegisterAllCallbacks();
-  main_panel = LoadPanel(0, uir, MAINPANEL);
-  preview_panel = LoadPanel(0, uir, PREVIEWPANEL);
-  if (main_panel < 0 || preview_panel < 0) {
+  if (!testsupport::StartHeadlessApp(front, uir, 0, 1)) {
     std::fprintf(stderr, "cannot load %s\n", uir.c_str());
     return 1;
   }
-  GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 3, &tab_readout);
-  language = 0;
   readout_logger_kind = 1;
   SetCtrlVal(tab_readout, TAB_READOUT_DATE_FORMAT, 1);
   SetCtrlVal(tab_readout, TAB_READOUT_SEPARATOR, 3);

@@ -1,10 +1,8 @@
 // The spreadsheet export through the real callback: the workbook it writes is
 // read back with a real reader (openpyxl), and it is "opened" by a stand-in
 // for the desktop's opener on PATH that records the file it was given.
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +14,7 @@
 
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -343,15 +342,10 @@ TEST_F(ExcelExport, WorkbookThatCannotBeWrittenIsToldAndLeavesNothing) {
 
   // A write that fails part way (the file size limit).
   Start(1);
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  Export(big);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, oldHandler);
+  {
+    testsupport::DiskFullAfter full(64 * 1024);
+    Export(big);
+  }
   m = Messages();
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].text, told + (cache / "ostrell-config").string());

@@ -1,9 +1,7 @@
 // The preview window and the text file, through the real callbacks on the
 // headless front end, with the read-out view filled directly.
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -163,15 +162,10 @@ TEST_F(TextExport, WriteErrorKeepsTheOldFileAndTellsSo) {
   ReadOut(big);
   dir.Write("data.txt", "old\r\n");
 
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  SaveTo("data.txt");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, oldHandler);
+  {
+    testsupport::DiskFullAfter full(64 * 1024);
+    SaveTo("data.txt");
+  }
 
   std::vector<PopupRecord> m = Messages();
   ASSERT_EQ(m.size(), 1u);
