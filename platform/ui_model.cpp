@@ -231,6 +231,44 @@ void TextBoxData::Append(std::string_view t) {
   }
 }
 
+bool TextBoxData::MakeRoom(std::string_view t, Room* room) {
+  std::size_t bytes = text.size() + t.size();
+  std::size_t lines = line_starts.size() + 1;
+  for (char c : t) lines += c == '\n';
+  bool textFits = text.capacity() >= bytes, linesFit = line_starts.capacity() >= lines;
+  if (textFits && linesFit) return true;
+  if ((!textFits && room->text.capacity() < bytes) ||
+      (!linesFit && room->line_starts.capacity() < lines)) {
+    room->text_bytes = textFits ? 0 : std::max(bytes, 2 * text.capacity());
+    room->lines = linesFit ? 0 : std::max(lines, 2 * line_starts.capacity());
+    return false;
+  }
+  // A copy into pages already touched; the old buffers leave with `room`.
+  if (!textFits) {
+    room->text.assign(text);
+    text.swap(room->text);
+  }
+  if (!linesFit) {
+    room->line_starts.assign(line_starts.begin(), line_starts.end());
+    line_starts.swap(room->line_starts);
+  }
+  return true;
+}
+
+void TextBoxData::Room::Prepare() {
+  if (text.capacity() < text_bytes) {
+    std::string fresh;
+    fresh.resize(text_bytes);  // touches every page now
+    fresh.clear();             // and keeps them
+    text.swap(fresh);
+  }
+  if (line_starts.capacity() < lines) {
+    std::vector<std::size_t> fresh(lines);
+    fresh.clear();
+    line_starts.swap(fresh);
+  }
+}
+
 int TextBoxData::LineCount() const { return static_cast<int>(line_starts.size()); }
 
 std::string TextBoxData::Line(int index) const {
@@ -654,20 +692,28 @@ int SetCtrlVal(int panel, int control, double value) {
 }
 
 int SetCtrlVal(int panel, int control, std::string_view value) {
-  return WithModel([&](Model& m) {
-    Target t;
-    if (int e = Resolve(m, panel, control, &t)) return e;
-    Control& c = *t.control;
-    if (HasText(c.kind)) {
-      c.text = std::string(value);
-    } else if (c.kind == Kind::TextBox) {
-      c.textbox->Append(value);
-    } else {
-      return int(UIE_BAD_TYPE);
-    }
-    m.Touch(panel, control);
-    return 0;
-  });
+  TextBoxData::Room room;
+  for (;;) {
+    bool needRoom = false;
+    int r = WithModel([&](Model& m) {
+      Target t;
+      if (int e = Resolve(m, panel, control, &t)) return e;
+      Control& c = *t.control;
+      if (HasText(c.kind)) {
+        c.text = std::string(value);
+      } else if (c.kind == Kind::TextBox) {
+        needRoom = !c.textbox->MakeRoom(value, &room);
+        if (needRoom) return 0;
+        c.textbox->Append(value);
+      } else {
+        return int(UIE_BAD_TYPE);
+      }
+      m.Touch(panel, control);
+      return 0;
+    });
+    if (!needRoom) return r;
+    room.Prepare();
+  }
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {

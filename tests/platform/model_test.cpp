@@ -160,6 +160,32 @@ TEST_F(ModelTest, TextBoxFindsLinesAcrossAppends) {
   }
 }
 
+TEST_F(ModelTest, TextBoxKeepsEveryByteAndLineWhileItsBuffersGrow) {
+  // Appends of growing sizes cross many buffer growths, each made outside the
+  // model's lock and taken over by the next append.
+  ResetTextBox(panel, LOG, "");
+  std::string want;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) {
+    std::string line = "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+    std::string piece = line + "\n";
+    SetCtrlVal(panel, LOG, piece);
+    want += piece;
+    lines.push_back(line);
+  }
+  std::string got;
+  GetCtrlVal(panel, LOG, &got);
+  EXPECT_TRUE(got == want);
+  int n = 0;
+  GetNumTextBoxLines(panel, LOG, &n);
+  ASSERT_EQ(n, 2000);
+  for (int i : {0, 1, 999, 1998, 1999}) {
+    std::string line;
+    GetTextBoxLine(panel, LOG, i, &line);
+    EXPECT_EQ(line, lines[static_cast<std::size_t>(i)]);
+  }
+}
+
 TEST_F(ModelTest, TableRangesAndCellsAreChecked) {
   ASSERT_EQ(InsertTableColumns(page_b, TABLE, 1, 3, VAL_CELL_STRING), 0);
   ASSERT_EQ(InsertTableRows(page_b, TABLE, -1, 4, VAL_CELL_STRING), 0);
