@@ -1,8 +1,10 @@
 // ostrell-readout-qt-bench: a read-out of 16 MiB (or the bytes given) from the
 // simulated logger, unpaced, into the real Qt window, as the program runs it.
 // It reports how long the GUI thread's event loop went without turning (a
-// 1 ms timer's longest gap while the data arrives; the target is at most
-// 50 ms) and the process's peak memory (the target is under 300 MiB).
+// 1 ms timer's longest gap while the data arrives and the view catches up;
+// the target is at most 50 ms), how much of that gap was the GUI thread's
+// own work (its processor time; the rest is waiting for a processor on a
+// busy machine), and the process's peak memory (the target is under 300 MiB).
 //
 //   ostrell-readout-qt-bench [bytes] [runs]     (default 16777216, 3)
 //
@@ -48,9 +50,18 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kPort = 5;
 
+// The GUI thread's own processor time: a gap on a busy machine is partly
+// time spent waiting for a processor, which this leaves out.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Figures {
   double seconds = 0;      // from the press to the end of the run
   double longest_gap = 0;  // ms the event loop did not turn
+  double longest_busy = 0; // ms of the GUI thread's own processor time in one such gap
   long peak_kib = 0;
   std::size_t bytes_shown = 0;
 };
@@ -70,15 +81,22 @@ int Child(const char* report) {
   QTimer probe;
   probe.setTimerType(Qt::PreciseTimer);
   probe.setInterval(1);
+  double lastCpu = 0;
   QObject::connect(&probe, &QTimer::timeout, [&] {
     double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
     sinceTick.restart();
-    if (pressed && !done) f.longest_gap = std::max(f.longest_gap, gap);
+    double cpu = ThreadCpuMs();
+    if (pressed && !done) {
+      f.longest_gap = std::max(f.longest_gap, gap);
+      f.longest_busy = std::max(f.longest_busy, cpu - lastCpu);
+    }
+    lastCpu = cpu;
     if (pressed && !done && gap > 50 && std::getenv("OSTRELL_BENCH_TRACE")) {
-      std::string text;
-      GetCtrlVal(tab_readout, TAB_READOUT_DATA, &text);
-      std::fprintf(stderr, "gap %.1f ms at %.3f s, %zu bytes in the model\n", gap,
-                   static_cast<double>(sincePress.nsecsElapsed()) / 1e9, text.size());
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      std::fprintf(stderr, "gap %.1f ms at %.3f s, ending at %ld.%09ld (CLOCK_MONOTONIC)\n", gap,
+                   static_cast<double>(sincePress.nsecsElapsed()) / 1e9,
+                   static_cast<long>(now.tv_sec), now.tv_nsec);
     }
   });
   QTimer script;
@@ -100,6 +118,7 @@ int Child(const char* report) {
       pressed = true;
       sincePress.start();
       sinceTick.restart();
+      lastCpu = ThreadCpuMs();
       probe.start();
       read->click();
       return;
@@ -132,8 +151,8 @@ int Child(const char* report) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   f.peak_kib = usage.ru_maxrss;
-  std::ofstream(report) << f.seconds << ' ' << f.longest_gap << ' ' << f.peak_kib << ' '
-                        << f.bytes_shown << '\n';
+  std::ofstream(report) << f.seconds << ' ' << f.longest_gap << ' ' << f.longest_busy << ' '
+                        << f.peak_kib << ' ' << f.bytes_shown << '\n';
   return result;
 }
 
@@ -188,7 +207,8 @@ int main(int argc, char* argv[]) {
     int status = 0;
     if (child > 0) waitpid(child, &status, 0);
     Figures f;
-    std::ifstream("report.txt") >> f.seconds >> f.longest_gap >> f.peak_kib >> f.bytes_shown;
+    std::ifstream("report.txt") >> f.seconds >> f.longest_gap >> f.longest_busy >> f.peak_kib >>
+        f.bytes_shown;
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || f.bytes_shown != bytes) {
       std::fprintf(stderr, "run %d: the read-out did not complete (%zu bytes shown); see %s\n",
                    i + 1, f.bytes_shown, (scratch / "messages.txt").c_str());
@@ -207,9 +227,10 @@ int main(int argc, char* argv[]) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Figures& f = all[i];
     std::printf("  run %zu: %.2f s (%.1f MB/s), longest event-loop gap %.1f ms (target 50), "
-                "peak memory %.1f MiB (target 300)\n",
+                "of it the GUI thread's own work at most %.1f ms, peak memory %.1f MiB "
+                "(target 300)\n",
                 i + 1, f.seconds, static_cast<double>(bytes) / f.seconds / 1e6, f.longest_gap,
-                static_cast<double>(f.peak_kib) / 1024.0);
+                f.longest_busy, static_cast<double>(f.peak_kib) / 1024.0);
   }
   return 0;
 }

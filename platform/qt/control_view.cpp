@@ -428,7 +428,7 @@ class LedView final : public ControlView {
 // Shows a text that only grows at its end (a read-out, a log) by appending
 // the new tail; a reset of the model's text replaces everything. The view
 // takes at most kSliceBytes of new text per turn of the event loop (about
-// 25 ms of Qt's work) and comes back for the rest, so a text that
+// 12 ms of Qt's work) and comes back for the rest, so a text that
 // arrives faster than the view can take it (a read-out of many megabytes)
 // never holds the window still; the view catches up behind the model.
 class TextBoxView final : public ControlView {
@@ -497,7 +497,7 @@ class TextBoxView final : public ControlView {
     if (follow) bar->setValue(bar->maximum());
   }
 
-  static constexpr std::size_t kSliceBytes = 128 * 1024;
+  static constexpr std::size_t kSliceBytes = 64 * 1024;
   static constexpr int kSlicePauseMs = 2;
   QPlainTextEdit* edit_;
   std::uint64_t generation_ = ~std::uint64_t{0};
