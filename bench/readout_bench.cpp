@@ -1,0 +1,172 @@
+// ostrell-readout-bench: what a read-out adds to the time the serial line
+// takes. A real read-out of N bytes cannot end before the line has carried
+// every frame at its rate (10 bits a byte: 9600 baud for the first three
+// requests, 230400 for the chunks and the switch back) plus the three 0.1 s
+// pauses: that is the floor, and the target is a run within 3 % of it.
+//
+// The simulator here answers at once, so a run's time less its three pauses
+// is all that the program and the pseudo-terminal add: chunk turnarounds,
+// port opens, reading the bytes, appends to the view, progress and redraws.
+// On a line paced at its rate most of that overlaps the bytes still arriving,
+// so the figure is an upper bound of what the program adds to the floor.
+//
+//   ostrell-readout-bench [bytes] [runs]     (default 1048576, 5)
+//
+// Headless (the model without a window), the read-out on its real timer
+// thread, the simulator on a thread of this process.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/callbacks.h"
+#include "app/state.h"
+#include "platform/asynctmr.h"
+#include "platform/headless.h"
+#include "platform/ui_model.h"
+#include "platform/userint.h"
+#include "tests/sim/com_map.h"
+#include "tests/sim/logger_sim.h"
+#include "ui/Pendral_V2_6.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPort = 3;
+constexpr std::size_t kFrameBytes = 13;  // a frame's bytes around its text
+constexpr double kPauses = 0.3;          // before the first three requests
+
+double LineSeconds(std::size_t textBytes, long baud) {
+  return static_cast<double>(textBytes + kFrameBytes) * 10.0 / static_cast<double>(baud);
+}
+
+struct Run {
+  std::mutex mu;
+  std::condition_variable ended;
+  bool done = false;
+  Clock::time_point started, finished;
+};
+Run* g_run = nullptr;
+
+int Worker(int reserved, int id, int event, void*, double* first, double* previous) {
+  g_run->started = Clock::now();
+  read_flash_callback(reserved, id, event, nullptr, first, previous);
+  {
+    std::lock_guard lock(g_run->mu);
+    g_run->finished = Clock::now();
+    g_run->done = true;
+  }
+  g_run->ended.notify_all();
+  return 0;
+}
+
+// The logger's answers, and the line time each frame would take at the rate
+// of the logger's port, added up in `floor`.
+void CountingLogger(sim::LoggerSim& logger, const std::string& image, double* floor) {
+  auto answer = [floor](std::string_view name, std::string_view args, std::string reply,
+                        sim::LoggerSim& s) {
+    *floor += LineSeconds(name.size() + args.size(), s.LoggerBaud()) +
+              LineSeconds(reply.size(), s.LoggerBaud());
+    return std::optional<std::string>(std::move(reply));
+  };
+  logger.SetHandler("GetLoggerType!", [answer](sim::LoggerSim& s, std::string_view a) {
+    return answer("GetLoggerType!", a, "1", s);
+  });
+  logger.SetHandler("GetFlashStatus!", [answer, n = image.size()](sim::LoggerSim& s,
+                                                                   std::string_view a) {
+    return answer("GetFlashStatus!", a, "4194304," + std::to_string(n), s);
+  });
+  logger.SetHandler("ReadFlash!", [answer, &image](sim::LoggerSim& s, std::string_view a) {
+    std::size_t offset = std::stoul(std::string(a));
+    std::size_t count = std::stoul(std::string(a.substr(a.find(',') + 1)));
+    return answer("ReadFlash!", a, image.substr(std::min(offset, image.size()), count), s);
+  });
+  logger.SetHandler("SetBaudrate!", [answer](sim::LoggerSim& s, std::string_view a) {
+    long baud = std::stol(std::string(a));
+    auto reply = answer("SetBaudrate!", a, "Baudrate changed to " + std::string(a), s);
+    s.AfterReply([&s, baud] { s.SetLoggerBaud(baud); });
+    return reply;
+  });
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  std::size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1u << 20;
+  int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+  sim::ComMapDir dir;
+  sim::LoggerSim logger;
+  if (!logger.ok()) {
+    std::fprintf(stderr, "no pseudo-terminal\n");
+    return 1;
+  }
+  const std::string image = sim::GeneratedFlashImage(1, bytes);
+  dir.Map(kPort, logger.device());
+  logger.Start();
+
+  auto front = std::make_shared<platform::ui::HeadlessFrontEnd>();
+  platform::ui::InstallFrontEnd(front);
+  RegisterAllCallbacks();
+  main_panel = LoadPanel(0, OSTRELL_UIR, MAINPANEL);
+  if (main_panel < 0) {
+    std::fprintf(stderr, "cannot load %s\n", OSTRELL_UIR);
+    return 1;
+  }
+  GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 2, &tab_misc);
+  GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 3, &tab_readout);
+  SetCtrlVal(main_panel, MAINPANEL_LANGUAGE, 0);
+  CallCtrlCallback(main_panel, MAINPANEL_LANGUAGE, EVENT_COMMIT, 0, 0, nullptr);
+  SetCtrlVal(main_panel, MAINPANEL_COMPORT, kPort);
+  readout_timer = NewAsyncTimer(0.1, -1, 0, Worker, nullptr);
+
+  std::vector<double> walls, floors, overheads;
+  for (int i = 0; i < runs; ++i) {
+    double floor = kPauses;
+    CountingLogger(logger, image, &floor);
+    Run run;
+    g_run = &run;
+    platform::ui::UserPress(tab_readout, TAB_READOUT_READ);
+    {
+      std::unique_lock lock(run.mu);
+      run.ended.wait(lock, [&] { return run.done; });
+    }
+    std::string shown, status;
+    GetCtrlVal(tab_readout, TAB_READOUT_DATA, &shown);
+    GetCtrlVal(main_panel, MAINPANEL_STATUS_TEXT, &status);
+    if (shown != image || status != "OK!") {
+      std::fprintf(stderr, "run %d: the read-out did not complete\n", i + 1);
+      DiscardAsyncTimer(readout_timer);
+      std::_Exit(1);
+    }
+    double wall = std::chrono::duration<double>(run.finished - run.started).count();
+    walls.push_back(wall);
+    floors.push_back(floor);
+    overheads.push_back((wall - kPauses) / floor * 100.0);
+  }
+  DiscardAsyncTimer(readout_timer);
+  logger.Stop();
+
+  std::printf("read-out of %zu bytes, %d runs:\n", bytes, runs);
+  std::printf("  floor on a real line (every frame at its rate + 3 x 0.1 s): %.3f s\n",
+              Median(floors));
+  std::printf("  run against an unpaced logger: median %.3f s, min %.3f, max %.3f\n",
+              Median(walls), *std::min_element(walls.begin(), walls.end()),
+              *std::max_element(walls.begin(), walls.end()));
+  std::printf("  what the program adds, at most: median %.2f %% of the floor, max %.2f %% "
+              "(target 3 %%)\n",
+              Median(overheads), *std::max_element(overheads.begin(), overheads.end()));
+  DiscardPanel(main_panel);
+  platform::ui::InstallFrontEnd(nullptr);
+  return 0;
+}
