@@ -5,7 +5,8 @@
 //   - the spreadsheet against a bare libxlsxwriter loop writing the same
 //     cells, with the values already read (goal: at most 1.3 times its time),
 //     and the export's peak memory above what the program held before it
-//     (goal: at most 50 MiB).
+//     (goal: at most 50 MiB);
+//   - for both, the longest time the window could not paint.
 // The exports run through their callbacks on the headless front end, as a
 // press of their buttons would run them.
 //
@@ -34,6 +35,7 @@
 #include "app/state.h"
 #include "platform/encoding.h"
 #include "platform/headless.h"
+#include "platform/keep_alive.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/support/headless_app.h"
@@ -96,6 +98,26 @@ double Best(int runs, const std::function<void()>& run) {
   double best = 1e30;
   for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(run));
   return best;
+}
+
+// The window's chances to paint: the front end's keep-alive hook stands in
+// as a recorder of the longest time between two of them.
+Clock::time_point g_lastAlive;
+double g_longestGap = 0;
+void RecordAlive() {
+  Clock::time_point now = Clock::now();
+  g_longestGap = std::max(g_longestGap, std::chrono::duration<double>(now - g_lastAlive).count());
+  g_lastAlive = now;
+}
+// Runs an export and returns the longest time the window could not paint.
+double LongestGap(const std::function<void()>& run) {
+  g_longestGap = 0;
+  g_lastAlive = Clock::now();
+  platform::SetKeepAliveHook(RecordAlive);
+  run();
+  RecordAlive();
+  platform::SetKeepAliveHook(nullptr);
+  return g_longestGap;
 }
 
 long StatusKiB(const char* field) {
@@ -267,6 +289,13 @@ int main(int argc, char* argv[]) {
   }
   std::printf("spreadsheet:  %7.1f ms   bare loop: %7.1f ms   %.2f times its time (goal <= 1.3)\n",
               sheet * 1e3, bare * 1e3, sheet / bare);
+  double textGap = LongestGap([&] {
+    front->QueueFileSelect(VAL_NEW_FILE_SELECTED, ours.string());
+    platform::ui::UserPress(tab_readout, TAB_READOUT_SAVE_FILE);
+  });
+  double sheetGap = LongestGap([&] { platform::ui::UserPress(tab_readout, TAB_READOUT_EXCEL); });
+  std::printf("longest time the window cannot paint: text file %.0f ms, spreadsheet %.0f ms\n",
+              textGap * 1e3, sheetGap * 1e3);
   if (peakReset) {
     std::printf("spreadsheet memory: %.1f MiB above the %.1f MiB held before (goal <= 50)\n",
                 (peak - before) / 1024.0, before / 1024.0);

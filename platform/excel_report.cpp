@@ -7,10 +7,12 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,11 +21,13 @@
 
 #include "platform/desktop_open.h"
 #include "platform/encoding.h"
+#include "platform/keep_alive.h"
 
 namespace {
 
 // The longest text one cell holds.
 constexpr std::size_t kMaxCellText = 32767;
+constexpr double kClosePollSeconds = 0.01;
 
 struct CellRef {
   lxw_row_t row = 0;  // from 0
@@ -327,9 +331,17 @@ int ExcelRpt_WorkbookShow(int workbook) {
     g_books.erase(it);
   }
   const Book& book = *owned;
-  // Closing writes the file and frees the workbook, whatever its result.
-  bool written = workbook_close(book.workbook) == LXW_NO_ERROR && rowsWritten &&
-                 SyncFile(book.temporary);
+  // Closing writes the file (the rows compressed into it: seconds for a big
+  // read-out) and frees the workbook, whatever its result. It runs on a
+  // thread of its own while this one keeps the window painting.
+  std::future<bool> closing = std::async(std::launch::async, [&book, rowsWritten] {
+    return workbook_close(book.workbook) == LXW_NO_ERROR && rowsWritten &&
+           SyncFile(book.temporary);
+  });
+  while (closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    platform::WaitKeepingAlive(kClosePollSeconds);
+  }
+  bool written = closing.get();
   std::string file = written ? Publish(book.temporary, book.folder) : "";
   if (file.empty()) {
     ::unlink(book.temporary.c_str());
