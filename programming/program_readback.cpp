@@ -144,10 +144,7 @@ CTRL_CALLBACK(get_configuration_from_Logger) {
   auto line = port_check();
   if (!line) return 0;
 
-  DisplayPanel(textbox_panel);
-  log_reset(texts::readback_started);
-  status_busy(texts::busy_readback);
-  ProcessDrawEvents();
+  open_operation_log(texts::readback_started, texts::busy_readback);
 
   // The layout the table has, whatever logger type is selected now.
   int columns = TableColumns();

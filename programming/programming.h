@@ -9,6 +9,15 @@
 #include <string_view>
 #include <vector>
 
+struct BilingualText;
+
+// ---- the log window --------------------------------------------------------------
+
+// Shows the log window with the operation's first line in place of what it
+// held, turns the status display busy, and paints both before the first
+// request goes out.
+void open_operation_log(const BilingualText& heading, const BilingualText& busy);
+
 // ---- judging the logger's reply ----------------------------------------------
 // The reply of the last exchange is a text: it ends at its first zero byte.
 // Every comparison is case-sensitive.

@@ -249,6 +249,13 @@ int ProgramLogger() {
 
 }  // namespace
 
+void open_operation_log(const BilingualText& heading, const BilingualText& busy) {
+  DisplayPanel(textbox_panel);
+  log_reset(heading);
+  status_busy(busy);
+  ProcessDrawEvents();
+}
+
 std::string_view reply_text() { return receive_buffer.c_str(); }
 
 bool reply_equals(std::string_view expected) { return reply_text() == expected; }
@@ -285,10 +292,7 @@ CTRL_CALLBACK(program_configuration_into_logger) {
   auto line = port_check();
   if (!line) return 0;
 
-  DisplayPanel(textbox_panel);
-  log_reset(texts::programming_started);
-  status_busy(texts::busy_programming);
-  ProcessDrawEvents();
+  open_operation_log(texts::programming_started, texts::busy_programming);
 
   int error = ProgramLogger();
   if (error == 0) {
