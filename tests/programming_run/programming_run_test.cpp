@@ -168,6 +168,24 @@ TEST_F(ProgrammingRun, ModemOnSendsItsTextsAsTypedAndTheLogShowsNone) {
   EXPECT_EQ(logger.Get("modem_interval"), "900");
 }
 
+TEST_F(ProgrammingRun, TypedModemTextsAlwaysFitTheirRequest) {
+  Ready(1);
+  SetModem(1);
+  for (int field : {TAB_GSM_PIN, TAB_GSM_APN, TAB_GSM_USER, TAB_GSM_PASSWORD, TAB_GSM_FTP_SERVER,
+                    TAB_GSM_FTP_USER, TAB_GSM_FTP_PASSWORD, TAB_GSM_FTP_PATH,
+                    TAB_GSM_STATION_ID}) {
+    platform::ui::UserTypeText(tab_gsm, field, std::string(100, 'x'));
+  }
+  PressProgram();
+  EXPECT_EQ(StatusColour(), VAL_GREEN);
+  auto frames = Frames();
+  ASSERT_EQ(frames.size(), kRunUpToModem.size() + 11);
+  // Each entry takes as much as its request leaves, and no more.
+  for (std::size_t i = kRunUpToModem.size() + 1; i < frames.size() - 1; ++i) {
+    EXPECT_EQ(frames[i].size(), 87u) << frames[i];
+  }
+}
+
 // How a step is made to fail, and the number the run then shows.
 struct Failure {
   const char* name;
