@@ -523,7 +523,7 @@ TEST_F(ProgrammingRun, OutsideTheTwoLanguagesOnlyTheStatusShows) {
     language = 2;
     SetCtrlVal(tab_program, TAB_PROGRAM_INTERVAL_MIN, 0);  // no warning either
     if (fail) Fault("wrong-crc@SetTime!");
-    int busy = 0;
+    std::atomic<int> busy{0};
     logger.SetHandler("GetLoggerType!", [&](sim::LoggerSim&, std::string_view) {
       busy = StatusColour();
       return std::optional<std::string>("1");

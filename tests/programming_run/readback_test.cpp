@@ -308,6 +308,7 @@ TEST_F(GsmReadBack, OutsideTheTwoLanguagesTheBusyTextStaysButTheEndShows) {
     return std::optional<std::string>("");
   });
   PressGsmReadBack();
+  ASSERT_EQ(Frames(10).size(), 10u);  // the logger's side is done with atRequest
   EXPECT_EQ(atRequest, "before");
   EXPECT_EQ(StatusText(), "OK!");
 }
