@@ -1,6 +1,7 @@
 #include "app/callbacks.h"
 #include "app/state.h"
 #include "memory/flash.h"
+#include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "ui/Pendral_V2_6.h"
@@ -39,7 +40,9 @@ CTRL_CALLBACK(hide_configuration_textbox_panel) {
 }
 
 // Runs on the clock timer's thread; reads both switches afresh each tick and
-// writes one field at a time, hours first.
+// writes one field at a time, hours first. The three fields of a tick change
+// under one hold of the model, so a reader that holds it too (the programming
+// run, see time_fields_of_one_tick) never sees two ticks mixed.
 int uhrzeit_callback(int, int, int, void*, double*, double*) {
   int hours = 0, minutes = 0, seconds = 0;
   GetSystemTime(&hours, &minutes, &seconds);
@@ -47,16 +50,20 @@ int uhrzeit_callback(int, int, int, void*, double*, double*) {
   int clockAuto = 0;
   GetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_AUTO, &clockAuto);
   if (clockAuto) {
-    SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_HH, hours);
-    SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_MM, minutes);
-    SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_SS, seconds);
+    platform::ui::WithModel([&](platform::ui::Model&) {
+      SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_HH, hours);
+      SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_MM, minutes);
+      SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_SS, seconds);
+    });
   }
   int startImmediate = 0;
   GetCtrlVal(tab_program, TAB_PROGRAM_START_IMMEDIATE, &startImmediate);
   if (startImmediate && clockAuto) {
-    SetCtrlVal(tab_program, TAB_PROGRAM_START_HH, hours);
-    SetCtrlVal(tab_program, TAB_PROGRAM_START_MM, minutes);
-    SetCtrlVal(tab_program, TAB_PROGRAM_START_SS, seconds);
+    platform::ui::WithModel([&](platform::ui::Model&) {
+      SetCtrlVal(tab_program, TAB_PROGRAM_START_HH, hours);
+      SetCtrlVal(tab_program, TAB_PROGRAM_START_MM, minutes);
+      SetCtrlVal(tab_program, TAB_PROGRAM_START_SS, seconds);
+    });
   }
   return 0;
 }

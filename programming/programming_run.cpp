@@ -10,6 +10,7 @@
 #include "app/texts.h"
 #include "link/link.h"
 #include "platform/formatio.h"
+#include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "programming/measurement_table.h"
@@ -269,22 +270,13 @@ bool reply_within_request(std::string_view request) {
   return !reply.empty() && FindPattern(request, 0, -1, reply, 1, 0) >= 0;
 }
 
-// The clock tick rewrites the three fields one after the other once a
-// second, so a read that falls between two of its writes mixes two ticks
-// (10:59:59 becoming 11:59:59). A tick's writes follow each other within
-// microseconds: two reads a short pause apart that agree cannot straddle one,
-// and the pair after a straddled read agrees, as ticks are a second apart.
+// The clock tick writes its three fields under one hold of the model (see
+// uhrzeit_callback); read under the same hold, they are one tick's, never a
+// mix of two (10:59:59 becoming 11:59:59 across the hour).
 TimeOfDay time_fields_of_one_tick(int hoursField, int minutesField, int secondsField) {
-  constexpr double kPauseBetweenReads = 0.02;
-  constexpr int kMostReads = 5;
-  TimeOfDay last = ReadTimeFields(hoursField, minutesField, secondsField);
-  for (int read = 1; read < kMostReads; ++read) {
-    Delay(kPauseBetweenReads);
-    TimeOfDay again = ReadTimeFields(hoursField, minutesField, secondsField);
-    if (again == last) break;
-    last = again;
-  }
-  return last;
+  return platform::ui::WithModel([&](platform::ui::Model&) {
+    return ReadTimeFields(hoursField, minutesField, secondsField);
+  });
 }
 
 CTRL_CALLBACK(program_configuration_into_logger) {

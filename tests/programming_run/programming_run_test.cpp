@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <tuple>
 #include <thread>
 
 #include "programming/programming.h"
@@ -483,36 +485,43 @@ TEST_F(ProgrammingRun, ModemTextEchoesThatConfirmTheText) {
 
 TEST_F(ProgrammingRun, ClockFieldsAreReadAsOneTickWhileTheClockRewritesThem) {
   Start(1);
-  SetClock(10, 59, 59);
-  // A clock that turns 10:59:59 into 11:00:00 and back, field by field as the
-  // clock callback writes them, far more often than once a second, while the
-  // fields are read again and again.
+  SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_AUTO, 1);
+  SetCtrlVal(tab_program, TAB_PROGRAM_START_IMMEDIATE, 1);
+  // The clock callback ticking as fast as it can, the PC's time turning
+  // 10:59:59 into 11:00:00 and back at every tick, while the fields are read.
+  const platform::FakeClock early{2024, 1, 15, 10, 59, 59}, late{2024, 1, 15, 11, 0, 0};
   std::atomic<bool> stop{false};
+  std::atomic<int> ticks{0};
   std::thread clock([&] {
-    bool late = false;
     while (!stop) {
-      late = !late;
-      SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_HH, late ? 11 : 10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_MM, late ? 0 : 59);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      SetCtrlVal(tab_program, TAB_PROGRAM_CLOCK_SS, late ? 0 : 59);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      platform::SetFakeClock(ticks % 2 ? &late : &early);
+      uhrzeit_callback(0, 0, EVENT_TIMER_TICK, nullptr, nullptr, nullptr);
+      ++ticks;
     }
   });
-  const TimeOfDay early{10, 59, 59}, late{11, 0, 0};
+  while (ticks < 10) std::this_thread::yield();
   std::vector<std::string> mixed;
-  for (int i = 0; i < 50; ++i) {
-    TimeOfDay t = time_fields_of_one_tick(TAB_PROGRAM_CLOCK_HH, TAB_PROGRAM_CLOCK_MM,
-                                          TAB_PROGRAM_CLOCK_SS);
-    if (!(t == early) && !(t == late)) {
-      mixed.push_back(std::to_string(t.hours) + ":" + std::to_string(t.minutes) + ":" +
-                      std::to_string(t.seconds));
+  std::map<int, int> hoursSeen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while ((hoursSeen[10] < 100 || hoursSeen[11] < 100) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    for (auto [hh, mm, ss] : {std::tuple{TAB_PROGRAM_CLOCK_HH, TAB_PROGRAM_CLOCK_MM,
+                                         TAB_PROGRAM_CLOCK_SS},
+                              std::tuple{TAB_PROGRAM_START_HH, TAB_PROGRAM_START_MM,
+                                         TAB_PROGRAM_START_SS}}) {
+      TimeOfDay t = time_fields_of_one_tick(hh, mm, ss);
+      ++hoursSeen[t.hours];
+      if (!(t == TimeOfDay{10, 59, 59}) && !(t == TimeOfDay{11, 0, 0})) {
+        mixed.push_back(std::to_string(t.hours) + ":" + std::to_string(t.minutes) + ":" +
+                        std::to_string(t.seconds));
+      }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   stop = true;
   clock.join();
+  EXPECT_GE(hoursSeen[10], 100) << "both times were read often";
+  EXPECT_GE(hoursSeen[11], 100);
   EXPECT_TRUE(mixed.empty()) << mixed.size() << " mixed reads, e.g. " << mixed.front();
 }
 
