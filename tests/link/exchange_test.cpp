@@ -213,10 +213,20 @@ TEST_F(Exchange, TraceOfFailures) {
             "send: GetIDN!\nCRC16 Error! Received wrong CRC16 from Logger!\n");
 }
 
-TEST_F(Exchange, TracePrintsPercentSignsAsTheyAre) {
-  int result = 0;
-  std::string out = TracedExchange("SetIDN!100%d %s", ReplyFrame(""), &result);
-  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "send: SetIDN!100%d %s\n");
+TEST_F(Exchange, TraceShowsTheRequestAsTyped) {
+  struct Case {
+    std::string request;  // Windows-1252, as it goes on the line
+    std::string line;     // the console's UTF-8
+  } cases[] = {
+      {"SetIDN!100%d %s", "send: SetIDN!100%d %s\n"},
+      {"SetIDN!Pegel Nord \xE4", "send: SetIDN!Pegel Nord \xC3\xA4\n"},
+      {"SetIDN!\x80 \xDF", "send: SetIDN!\xE2\x82\xAC \xC3\x9F\n"},
+  };
+  for (const auto& c : cases) {
+    int result = 0;
+    std::string out = TracedExchange(c.request, ReplyFrame(""), &result);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.line);
+  }
 }
 
 TEST_F(Exchange, TraceNeverShowsSecretsNorReplies) {
