@@ -1,6 +1,6 @@
 #include "tests/sim/logger_sim.h"
 
-#include "tests/sim/sim_programming.h"
+#include "tests/sim/sim_area.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 
 namespace sim {
@@ -38,171 +38,7 @@ long SpeedToBaud(speed_t s) {
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> FromHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return out;
-}
-
-std::string Escape(std::string_view text) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out.push_back(ch);
-    } else {
-      out += "\\x";
-      out.push_back(digits[c >> 4]);
-      out.push_back(digits[c & 15]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
-
-std::optional<Fault> ParseFault(std::string_view fault_text, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::optional<Fault> {
-    if (error) *error = "fault \"" + std::string(fault_text) + "\": " + why;
-    return std::nullopt;
-  };
-  Fault f;
-  std::size_t star = fault_text.rfind('*');
-  if (star != std::string_view::npos) {
-    std::string n(fault_text.substr(star + 1));
-    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) {
-      return fail("count must be a number");
-    }
-    f.count = std::stoi(n);
-    fault_text = fault_text.substr(0, star);
-  }
-  std::size_t at = fault_text.find('@');
-  if (at != std::string_view::npos) {
-    f.request = std::string(fault_text.substr(at + 1));
-    if (f.request.empty() || f.request.back() != '!') return fail("request must end in !");
-    fault_text = fault_text.substr(0, at);
-  }
-  std::string_view kind = fault_text, arg;
-  std::size_t colon = fault_text.find(':');
-  if (colon != std::string_view::npos) {
-    kind = fault_text.substr(0, colon);
-    arg = fault_text.substr(colon + 1);
-  }
-  try {
-    if (kind == "silence" && arg.empty()) {
-      f.kind = FaultKind::Silence;
-    } else if (kind == "wrong-crc" && arg.empty()) {
-      f.kind = FaultKind::WrongCrc;
-    } else if (kind == "hangup" && arg.empty()) {
-      f.kind = FaultKind::HangUp;
-    } else if (kind == "cut" && !arg.empty()) {
-      f.kind = FaultKind::CutAfter;
-      f.bytes = std::stoul(std::string(arg));
-    } else if (kind == "delay" && !arg.empty()) {
-      f.kind = FaultKind::Delay;
-      f.seconds = std::stod(std::string(arg));
-    } else if (kind == "noise") {
-      f.kind = FaultKind::NoiseBeforeSync;
-      if (!arg.empty()) {
-        auto bytes = FromHex(arg);
-        if (!bytes) return fail("noise must be hexadecimal bytes");
-        f.noise = *bytes;
-      }
-    } else {
-      return fail("unknown kind or missing argument");
-    }
-  } catch (const std::exception&) {
-    return fail("bad number");
-  }
-  return f;
-}
-
-std::vector<std::string> SplitWords(std::string_view line, std::string* error) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    if (i >= line.size()) break;
-    std::string word;
-    if (line[i] != '"') {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-        word.push_back(line[i++]);
-      }
-      words.push_back(word);
-      continue;
-    }
-    ++i;
-    bool closed = false;
-    while (i < line.size()) {
-      char c = line[i++];
-      if (c == '"') {
-        closed = true;
-        break;
-      }
-      if (c != '\\' || i >= line.size()) {
-        word.push_back(c);
-        continue;
-      }
-      char e = line[i++];
-      if (e == 'n') word.push_back('\n');
-      else if (e == 't') word.push_back('\t');
-      else if (e == 'x' && i + 2 <= line.size() && HexDigit(line[i]) >= 0 &&
-               HexDigit(line[i + 1]) >= 0) {
-        word.push_back(static_cast<char>(HexDigit(line[i]) * 16 + HexDigit(line[i + 1])));
-        i += 2;
-      } else {
-        word.push_back(e);
-      }
-    }
-    if (!closed && error) *error = "unterminated quote";
-    words.push_back(word);
-  }
-  return words;
-}
-
-std::string FormatFrame(const Frame& f) {
-  char head[64];
-  const char* status = !f.baud_ok ? "wrong-baud" : f.crc_ok ? "ok" : "bad";
-  std::snprintf(head, sizeof head, "%.3f %ld %s ", f.seconds, f.baud, status);
-  return head + Escape(f.text);
-}
-
-std::optional<Frame> ParseFrameLine(std::string_view line) {
-  Frame f;
-  std::string s(line);
-  char status[16] = {};
-  int used = 0;
-  if (std::sscanf(s.c_str(), "%lf %ld %15s %n", &f.seconds, &f.baud, status, &used) < 3) {
-    return std::nullopt;
-  }
-  f.crc_ok = std::string(status) == "ok";
-  f.baud_ok = std::string(status) != "wrong-baud";
-  for (std::size_t i = static_cast<std::size_t>(used); i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-      int hi = HexDigit(s[i + 2]), lo = HexDigit(s[i + 3]);
-      if (hi >= 0 && lo >= 0) {
-        f.text.push_back(static_cast<char>(hi * 16 + lo));
-        i += 3;
-        continue;
-      }
-    }
-    f.text.push_back(s[i]);
-  }
-  return f;
-}
 
 std::uint16_t LoggerSim::Crc(std::string_view bytes) {
   // Bit by bit, as the logger's firmware does it: an independent check of the
@@ -235,83 +71,12 @@ std::string LoggerSim::ReplyFrame(std::string_view text, int byte1, std::uint32_
   return f;
 }
 
-LoggerSim::LoggerSim() : start_(Clock::now()) {
-  values_ = {
-      {"logger_type", "1"},
-      {"battery", "3.62"},
-      {"firmware", "V2.6.0"},
-      {"serial", "O60-004711"},
-      {"idn", "Ostrell60 Datenlogger"},
-      // Bytes of a new IDN that the logger keeps; empty: all of them.
-      {"idn_max", ""},
-      // The one sensor on the bus, reached while its power is on.
-      {"sensor_power", "0"},
-      {"sensor_serial", "QS-000815"},
-      {"sensor_address", "00012F"},
-      {"sensor_family", "0A"},
-      {"sensor_firmware", "1.03"},
-      {"sensor_idn", "Sensor 1"},
-      {"sensor_values", "1234,12.5,23.75,21.5,3.3"},
-      // How the sensor echoes a written value: "hex" the value as sent,
-      // "decimal" (family ID) its decimal value, anything else that text.
-      {"sensor_echo", "hex"},
-  };
-  auto value = [](const char* key) {
-    return [key](LoggerSim& s, std::string_view) -> std::optional<std::string> {
-      return s.Get(key);
-    };
-  };
-  // Requests that the sensor answers while its power is on and the logger otherwise.
-  auto shared = [](const char* loggerKey, const char* sensorKey) {
-    return [loggerKey, sensorKey](LoggerSim& s, std::string_view) -> std::optional<std::string> {
-      return s.Get(s.Get("sensor_power") == "1" ? sensorKey : loggerKey);
-    };
-  };
-  // A sensor write: stores the value and answers with the configured echo.
-  auto sensorWrite = [](const char* key, bool hex) {
-    return [key, hex](LoggerSim& s, std::string_view args) -> std::optional<std::string> {
-      s.Set(key, std::string(args));
-      std::string echo = s.Get("sensor_echo");
-      if (echo == "hex") return std::string(args);
-      if (echo == "decimal" && hex) {
-        return std::to_string(std::stoul(std::string(args.empty() ? "0" : args), nullptr, 16));
-      }
-      return echo;
-    };
-  };
-  handlers_ = {
-      {"GetLoggerType!", value("logger_type")},
-      {"GetBatVoltage!", value("battery")},
-      {"GetFirmwareVersion!", shared("firmware", "sensor_firmware")},
-      {"GetSerialNumber!", shared("serial", "sensor_serial")},
-      {"GetIDN!", shared("idn", "sensor_idn")},
-      {"SetIDN!",
-       [sensorWrite](LoggerSim& s, std::string_view args) -> std::optional<std::string> {
-         if (s.Get("sensor_power") == "1") return sensorWrite("sensor_idn", false)(s, args);
-         std::string idn(args);
-         std::string max = s.Get("idn_max");
-         if (!max.empty()) idn = idn.substr(0, std::stoul(max));
-         s.Set("idn", idn);
-         return idn;
-       }},
-      {"SwitchOnPower!",
-       [](LoggerSim& s, std::string_view) -> std::optional<std::string> {
-         s.Set("sensor_power", "1");
-         return std::string("Power on");
-       }},
-      {"SwitchOffPower!",
-       [](LoggerSim& s, std::string_view) -> std::optional<std::string> {
-         s.Set("sensor_power", "0");
-         return std::string("Power off");
-       }},
-      {"GetAddress!", value("sensor_address")},
-      {"GetFamily!", value("sensor_family")},
-      {"GetAllMeasurements!", value("sensor_values")},
-      {"SetAddress!", sensorWrite("sensor_address", true)},
-      {"SetFamily!", sensorWrite("sensor_family", true)},
-  };
-  AddProgrammingRequests(*this);
-  AddFlashMemory(*this);
+LoggerSim::LoggerSim() : start_(Clock::now()), areas_(std::make_unique<Areas>(MakeAreas())) {
+  for (const Area& area : areas_->all()) {
+    for (const AreaValue& v : area.values) {
+      if (!v.prefix) values_[v.key] = v.initial;
+    }
+  }
 
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (master_ < 0) return;
@@ -372,6 +137,43 @@ std::string LoggerSim::Get(const std::string& key) const {
 void LoggerSim::SetHandler(const std::string& request, Handler handler) {
   std::lock_guard lock(mu_);
   handlers_[request] = std::move(handler);
+}
+
+bool LoggerSim::IsKnownKey(const std::string& key) {
+  const Areas areas = MakeAreas();
+  for (const Area& area : areas.all()) {
+    for (const AreaValue& v : area.values) {
+      if (v.prefix ? key.size() > v.key.size() && key.compare(0, v.key.size(), v.key) == 0
+                   : key == v.key) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void LoggerSim::SetPacing(bool paced) { paced_ = paced; }
+
+Handler LoggerSim::FindHandler(const std::string& name) const {
+  {
+    std::lock_guard lock(mu_);
+    auto it = handlers_.find(name);
+    if (it != handlers_.end()) return it->second;
+  }
+  // An area that answers only in some state (the sensor while powered)
+  // goes before the areas that always answer.
+  Handler always;
+  for (const Area& area : areas_->all()) {
+    for (const auto& [request, handler] : area.handlers) {
+      if (request != name) continue;
+      if (!area.active) {
+        if (!always) always = handler;
+      } else if (area.active(*this)) {
+        return handler;
+      }
+    }
+  }
+  return always;
 }
 
 void LoggerSim::AddFault(Fault fault) {
@@ -488,12 +290,8 @@ void LoggerSim::OnFrame(const std::string& bytes) {
   std::size_t bang = f.text.find('!');
   if (bang == std::string::npos) return;
   std::string name = f.text.substr(0, bang + 1);
-  {
-    std::lock_guard lock(mu_);
-    auto it = handlers_.find(name);
-    if (it == handlers_.end()) return;
-    handler = it->second;
-  }
+  handler = FindHandler(name);
+  if (!handler) return;
   after_reply_ = nullptr;
   std::optional<std::string> reply = handler(*this, std::string_view(f.text).substr(bang + 1));
   if (reply && Reply(name, std::move(*reply)) && after_reply_) after_reply_();
@@ -506,7 +304,7 @@ bool LoggerSim::Reply(std::string_view name, std::string text) {
   {
     std::lock_guard lock(mu_);
     for (auto it = faults_.begin(); it != faults_.end();) {
-      if (!it->request.empty() && it->request != name) {
+      if ((!it->request.empty() && it->request != name) || ++it->seen < it->first) {
         ++it;
         continue;
       }
@@ -549,7 +347,30 @@ bool LoggerSim::Reply(std::string_view name, std::string text) {
     stop_ = true;
     return false;
   }
-  return WriteAll(out) && !cut;
+  bool sent = paced_ ? WritePaced(out) : WriteAll(out);
+  return sent && !cut;
+}
+
+bool LoggerSim::WritePaced(std::string_view bytes) {
+  // The baud rate the program set on its side, 10 bits a byte.
+  const double bytesPerSecond = std::max(LineBaud(), 300L) / 10.0;
+  const auto start = Clock::now();
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    auto due = static_cast<std::size_t>(elapsed * bytesPerSecond) + 1;
+    if (due <= sent) {
+      std::this_thread::sleep_until(
+          start + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(static_cast<double>(sent) / bytesPerSecond)));
+      continue;
+    }
+    std::size_t n = std::min(due, bytes.size()) - sent;
+    if (!WriteAll(bytes.substr(sent, n))) return false;
+    sent += n;
+    if (stop_) return false;
+  }
+  return true;
 }
 
 bool LoggerSim::WriteAll(std::string_view bytes) {

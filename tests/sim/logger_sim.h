@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,15 +43,19 @@ enum class FaultKind {
 struct Fault {
   FaultKind kind = FaultKind::Silence;
   std::string request;  // request name with its "!", e.g. "GetIDN!"; empty: every request
-  int count = -1;       // replies it hits; -1 every one
+  int count = -1;       // replies it hits from `first` on; -1 every one
   std::size_t bytes = 0;
   std::string noise = std::string("\x00\x55", 2);
   double seconds = 0;
+  int first = 1;  // the first matching request it hits: 1 the next one, 5 the fifth
+  int seen = 0;   // matching requests so far (the simulator counts)
 };
 
-// "kind[:argument][@Request!][*count]": silence, wrong-crc, cut:N,
-// noise[:HEXBYTES], delay:SECONDS, hangup. Nothing (and *error set) when the
-// text is not a fault.
+// "kind[:argument][@Request!][#N][*count]": silence, wrong-crc, cut:N,
+// noise[:HEXBYTES], delay:SECONDS, hangup. Occurrences count the requests the
+// fault matches (with @, those of that name): "*3" the next three, "#5" the
+// fifth only, "#2*3" the second to the fourth; without either, every one.
+// Nothing (and *error set) when the text is not a fault.
 std::optional<Fault> ParseFault(std::string_view fault_text, std::string* error);
 
 // Splits a line into words; "double quotes" keep spaces, and \n \" \\ and
@@ -62,6 +67,7 @@ std::string FormatFrame(const Frame& frame);
 std::optional<Frame> ParseFrameLine(std::string_view line);
 
 class LoggerSim;
+class Areas;
 // A request's handler: the reply text, or nothing for no reply.
 using Handler = std::function<std::optional<std::string>(LoggerSim&, std::string_view args)>;
 
@@ -80,11 +86,17 @@ class LoggerSim {
   void Start();
   void Stop();
 
-  // The logger's stored values by name (see the constructor for the defaults).
+  // The logger's stored values by name: the areas' keys with their initial
+  // values (tests/sim/area_*.cpp; IsKnownKey tells), and any other a test or
+  // a handler keeps.
   void Set(const std::string& key, std::string value);
   std::string Get(const std::string& key) const;
-  // Handles a request name (with its "!"), replacing any handler for it.
+  static bool IsKnownKey(const std::string& key);
+  // Handles a request name (with its "!") ahead of every area.
   void SetHandler(const std::string& request, Handler handler);
+  // Replies go out no faster than the line carries them at the baud rate
+  // its side of the line shows, 10 bits a byte.
+  void SetPacing(bool paced);
   void AddFault(Fault fault);
   // The same from a fault's text (see ParseFault); false, with *error set, for a bad text.
   bool AddFault(std::string_view text, std::string* error);
@@ -92,7 +104,7 @@ class LoggerSim {
   // The logger's own byte 1 and bus address in its replies.
   void SetReplyHeader(int byte1, std::uint32_t address);
   // The rate of the logger's own serial port: 9600 at power-on, changed by a
-  // "SetBaudrate!" request (tests/sim/sim_flash.cpp).
+  // "SetBaudrate!" request (tests/sim/area_flash.cpp).
   long LoggerBaud() const { return logger_baud_; }
   void SetLoggerBaud(long baud) { logger_baud_ = baud; }
   // Runs `action` once the reply to the request being handled has gone out
@@ -114,9 +126,11 @@ class LoggerSim {
  private:
   void Run();
   void OnFrame(const std::string& frame);
+  Handler FindHandler(const std::string& name) const;
   // True when the reply went out whole.
   bool Reply(std::string_view name, std::string text);
   bool WriteAll(std::string_view bytes);
+  bool WritePaced(std::string_view bytes);
   void Drop();
   long LineBaud() const;
   double Now() const;
@@ -126,6 +140,7 @@ class LoggerSim {
   std::string device_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> paced_{false};
   std::chrono::steady_clock::time_point start_;
 
   mutable std::mutex mu_;
@@ -142,13 +157,13 @@ class LoggerSim {
   std::uint32_t reply_address_ = 0;
   std::atomic<long> logger_baud_{9600};
   std::function<void()> after_reply_;  // the answering thread's own
+  // This simulator's own areas: the state their handlers keep is its own.
+  std::unique_ptr<Areas> areas_;
 };
 
-// The logger's flash memory: its image, "GetFlashStatus!", "ReadFlash!",
-// "EraseFlashBlock!" and "SetBaudrate!" (tests/sim/sim_flash.cpp).
-void AddFlashMemory(LoggerSim& logger);
 // The first `bytes` bytes of the data lines a logger of that kind stores
-// (2 SDI-12, else RS-485), the last line cut where the count ends.
+// (2 SDI-12, else RS-485), the last line cut where the count ends
+// (tests/sim/area_flash.cpp).
 std::string GeneratedFlashImage(int kind, std::size_t bytes);
 
 }  // namespace sim

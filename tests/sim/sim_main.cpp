@@ -10,7 +10,7 @@
 
 #include "platform/encoding.h"
 #include "tests/sim/logger_sim.h"
-#include "tests/sim/sim_programming.h"
+#include "tests/sim/sim_area.h"
 
 namespace {
 
@@ -19,18 +19,31 @@ constexpr const char* kUsage =
     "  --path-file FILE      also write the device path into FILE\n"
     "  --transcript FILE     append each received frame to FILE:\n"
     "                        <seconds> <baud> ok|bad <request text>\n"
-    "  --set KEY=VALUE       a stored value: logger_type, battery, firmware, serial,\n"
-    "                        idn, idn_max (bytes of a new IDN that are kept);\n"
-    "                        the flash memory: flash_used (bytes of generated data\n"
-    "                        lines, default 100000), flash_kind (rs485 or sdi12;\n"
-    "                        default by logger_type), flash_file (the memory's bytes\n"
-    "                        from a file), flash_total (capacity, default 4194304),\n"
-    "                        flash_status (a reply to GetFlashStatus! in place of\n"
-    "                        \"total,used\")\n"
-    "  --fault FAULT         kind[:arg][@Request!][*count], kinds: silence, wrong-crc,\n"
-    "                        cut:BYTES, noise[:HEX], delay:SECONDS, hangup\n"
+    "  --set KEY=VALUE       a stored value (the keys are below)\n"
+    "  --fault FAULT         kind[:arg][@Request!][#N][*count], kinds: silence, wrong-crc,\n"
+    "                        cut:BYTES, noise[:HEX], delay:SECONDS, hangup; #N from the\n"
+    "                        Nth matching request on (that one alone without *count),\n"
+    "                        *count that many; neither: every matching request\n"
+    "  --pace                replies go out no faster than the line's baud rate allows\n"
     "  --reply-header B1:ADDR  byte 1 and bus address of the replies (hexadecimal)\n"
     "  --scenario FILE       also take options from the file's 'simulator' lines\n";
+
+// The usage, then every key that --set takes, by area, with its initial value.
+std::string Help() {
+  std::string help = kUsage;
+  help += "\nkeys for --set (initial value in brackets):\n";
+  const sim::Areas areas = sim::MakeAreas();
+  for (const sim::Area& area : areas.all()) {
+    help += "  " + area.name + ":\n";
+    for (const sim::AreaValue& v : area.values) {
+      std::string key = "    " + v.key + (v.prefix ? "..." : "");
+      if (key.size() < 24) key.resize(24, ' ');
+      else key += "  ";
+      help += key + v.meaning + " [" + platform::text::Cp1252ToUtf8(v.initial) + "]\n";
+    }
+  }
+  return help;
+}
 
 bool Apply(sim::LoggerSim& s, const std::vector<std::string>& args, std::string* pathFile,
            std::string* error);
@@ -61,6 +74,10 @@ bool Apply(sim::LoggerSim& s, const std::vector<std::string>& args, std::string*
            std::string* error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& opt = args[i];
+    if (opt == "--pace") {
+      s.SetPacing(true);
+      continue;
+    }
     if (i + 1 >= args.size()) {
       *error = opt + ": missing value";
       return false;
@@ -74,6 +91,10 @@ bool Apply(sim::LoggerSim& s, const std::vector<std::string>& args, std::string*
       auto eq = value.find('=');
       if (eq == std::string::npos) {
         *error = "--set needs KEY=VALUE";
+        return false;
+      }
+      if (!sim::LoggerSim::IsKnownKey(value.substr(0, eq))) {
+        *error = "--set: unknown key " + value.substr(0, eq) + " (see --help)";
         return false;
       }
       s.Set(value.substr(0, eq), value.substr(eq + 1));
@@ -105,7 +126,7 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) args.push_back(ToLoggerText(argv[i]));
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
-      std::cout << kUsage << sim::kProgrammingKeys;
+      std::cout << Help();
       return 0;
     }
   }
@@ -125,7 +146,7 @@ int main(int argc, char* argv[]) {
   }
   std::string pathFile, error;
   if (!Apply(logger, args, &pathFile, &error)) {
-    std::cerr << "ostrell-logger-sim: " << error << "\n" << kUsage;
+    std::cerr << "ostrell-logger-sim: " << error << "\n" << Help();
     return 2;
   }
   logger.Start();

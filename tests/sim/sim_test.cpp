@@ -2,6 +2,8 @@
 // simulator's own faults, transcript and text forms.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
 #include <thread>
 
 #include "app/state.h"
@@ -9,6 +11,7 @@
 #include "platform/rs232.h"
 #include "tests/sim/com_map.h"
 #include "tests/sim/logger_sim.h"
+#include "tests/sim/sim_area.h"
 
 namespace {
 
@@ -145,9 +148,110 @@ TEST(SimText, FaultSpecs) {
   EXPECT_EQ(f->count, -1);
   EXPECT_TRUE(f->request.empty());
   for (const char* bad : {"cut", "silence:3", "noise:0", "delay:x", "fire", "silence@GetIDN",
-                          "silence*x"}) {
+                          "silence*x", "silence*0", "silence#0", "silence#x", "silence#",
+                          "silence@GetIDN!#-1"}) {
     EXPECT_FALSE(sim::ParseFault(bad, &error)) << bad;
   }
+}
+
+TEST(SimText, FaultOccurrences) {
+  struct Case {
+    const char* text;
+    int first, count;
+  } cases[] = {
+      {"silence@ReadFlash!#2", 2, 1},
+      {"silence@SetCommandList!#5*3", 5, 3},
+      {"silence*3", 1, 3},
+      {"hangup#7", 7, 1},
+      {"silence", 1, -1},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto f = sim::ParseFault(c.text, &error);
+    ASSERT_TRUE(f) << c.text << ": " << error;
+    EXPECT_EQ(f->first, c.first) << c.text;
+    EXPECT_EQ(f->count, c.count) << c.text;
+  }
+}
+
+// Which of a row of requests a fault hits: it counts only the requests it
+// matches, from its first occurrence on.
+TEST_F(SimLink, FaultsHitTheirOccurrencesOfTheirRequest) {
+  struct Case {
+    const char* fault;
+    std::vector<const char*> requests;
+    std::vector<bool> fails;
+  } cases[] = {
+      {"wrong-crc@GetIDN!#2", {"GetIDN!", "GetBatVoltage!", "GetIDN!", "GetIDN!"},
+       {false, false, true, false}},
+      {"wrong-crc@GetIDN!#2*2", {"GetIDN!", "GetIDN!", "GetBatVoltage!", "GetIDN!", "GetIDN!"},
+       {false, true, false, true, false}},
+      {"wrong-crc*2", {"GetIDN!", "GetBatVoltage!", "GetIDN!"}, {true, true, false}},
+      {"wrong-crc#3", {"GetIDN!", "GetBatVoltage!", "GetIDN!", "GetIDN!"},
+       {false, false, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    logger.ClearFaults();
+    Fault(c.fault);
+    for (std::size_t i = 0; i < c.requests.size(); ++i) {
+      EXPECT_EQ(request_exchange(c.requests[i], kLinkBaud, 0) < 0, c.fails[i]) << i;
+    }
+  }
+}
+
+TEST_F(SimLink, TheSensorAnswersOnlyWhileItsBusIsPowered) {
+  logger.Set("sensor_idn", "Sensor 7");
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), 21);
+  EXPECT_EQ(receive_buffer, "Ostrell60 Datenlogger") << "the logger answers";
+  logger.Set("sensor_power", "1");
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), 8);
+  EXPECT_EQ(receive_buffer, "Sensor 7") << "the sensor answers";
+  logger.Set("sensor_power", "0");
+  EXPECT_EQ(request_exchange("GetAddress!", kLinkBaud, 0), -4) << "nobody answers";
+}
+
+// Paced, a reply takes at least its time on the line at the baud rate the
+// program's side shows: 10 bits a byte.
+TEST_F(SimLink, PacedRepliesKeepToTheLineRate) {
+  logger.SetPacing(true);
+  struct Case {
+    int baud;
+    std::size_t bytes;
+  } cases[] = {{kLinkBaud, 470}, {kReadoutBaud, 11500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.baud);
+    std::string reply(c.bytes, 'r');
+    logger.SetHandler("ReadFlash!", [reply](sim::LoggerSim&, std::string_view) { return reply; });
+    ASSERT_EQ(send_fenbus_message(kPort, c.baud, 0, 0, "ReadFlash!0,1"), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(receive_fenbus_message(kPort, c.baud, &receive_buffer), static_cast<int>(c.bytes));
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double lineTime = (c.bytes + 13) * 10.0 / c.baud;
+    EXPECT_GE(took, lineTime * 0.95);
+    EXPECT_LE(took, lineTime + 0.5);
+  }
+  logger.Stop();
+}
+
+TEST(SimAreas, EveryKeyOnceAndNoTwoAreasAlwaysAnsweringOneRequest) {
+  std::set<std::string> keys, always;
+  const sim::Areas areas = sim::MakeAreas();
+  for (const sim::Area& area : areas.all()) {
+    for (const auto& v : area.values) {
+      EXPECT_TRUE(keys.insert(v.key).second) << v.key << " in " << area.name;
+      EXPECT_TRUE(sim::LoggerSim::IsKnownKey(v.prefix ? v.key + "x" : v.key)) << v.key;
+      EXPECT_FALSE(v.meaning.empty()) << v.key;
+    }
+    if (area.active) continue;
+    for (const auto& [request, handler] : area.handlers) {
+      EXPECT_TRUE(always.insert(request).second) << request << " in " << area.name;
+      EXPECT_EQ(request.back(), '!') << request;
+    }
+  }
+  EXPECT_FALSE(sim::LoggerSim::IsKnownKey("no_such_key"));
+  EXPECT_TRUE(sim::LoggerSim::IsKnownKey("reply:SetTime!")) << "a key of a prefix";
+  EXPECT_FALSE(sim::LoggerSim::IsKnownKey("reply:"));
 }
 
 TEST(SimText, WordsAndTranscriptLines) {

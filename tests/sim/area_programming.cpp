@@ -1,24 +1,15 @@
-#include "tests/sim/sim_programming.h"
-
+// The logger's programming requests: signals, flags, clock, start time,
+// intervals, the GSM modem's settings and the command list, each with the
+// logger's stored value behind it. Any of them can be told to answer
+// otherwise (--set reply:REQUEST!=TEXT); the logger still stores what it
+// was sent.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tests/sim/logger_sim.h"
+#include "tests/sim/sim_area.h"
 
 namespace sim {
-
-const char* const kProgrammingKeys =
-    "  --set KEY=VALUE       programming: beep, led (on|off), flash_flag,\n"
-    "                        measure_flag, low_bat_limit, time, start_time\n"
-    "                        (YYYYMMDDhhmmss), measure_interval (seconds), modem_flag,\n"
-    "                        modem_pin, modem_apn, modem_user, modem_pwd, modem_ftpserv,\n"
-    "                        modem_ftpun, modem_ftppw, modem_ftpputpath, station_id,\n"
-    "                        modem_interval (seconds), modem_text_max (bytes of a modem\n"
-    "                        text that are kept; empty: all), command_list (the stored\n"
-    "                        list from entry 1, one entry a line, e.g.\n"
-    "                        \"GetTimestamp!\\n1,0A,00012F,GetWaterContent!\"),\n"
-    "                        reply:REQUEST! (that reply in place of the logger's own)\n";
 
 namespace {
 
@@ -44,13 +35,13 @@ std::string Join(const std::vector<std::string>& lines) {
 
 // Every request may be told to answer otherwise ("reply:SetModemFlag!"); the
 // logger still stores what it was sent.
-void Add(LoggerSim& logger, const std::string& name, Handler handler) {
-  logger.SetHandler(name, [name, handler](LoggerSim& s, std::string_view args) -> Reply {
-    Reply reply = handler(s, args);
-    std::string other = s.Get("reply:" + name);
-    if (!other.empty()) return other;
-    return reply;
-  });
+std::pair<std::string, Handler> Answer(const std::string& name, Handler handler) {
+  return {name, [name, handler](LoggerSim& s, std::string_view args) -> Reply {
+            Reply reply = handler(s, args);
+            std::string other = s.Get("reply:" + name);
+            if (!other.empty()) return other;
+            return reply;
+          }};
 }
 
 // A setting the logger stores and confirms by echoing it.
@@ -59,10 +50,6 @@ Handler Store(const char* key) {
     s.Set(key, std::string(args));
     return std::string(args);
   };
-}
-
-Handler Value(const char* key) {
-  return [key](LoggerSim& s, std::string_view) -> Reply { return s.Get(key); };
 }
 
 Handler Switch(const char* key, const char* state, std::string reply) {
@@ -129,34 +116,54 @@ constexpr ModemText kModemTexts[] = {
 
 }  // namespace
 
-void AddProgrammingRequests(LoggerSim& logger) {
-  const std::pair<const char*, const char*> defaults[] = {
-      {"beep", "on"},          {"led", "on"},         {"flash_flag", "1"},
-      {"measure_flag", "1"},   {"low_bat_limit", "4.4"}, {"measure_interval", "600"},
-      {"modem_flag", "0"},     {"modem_interval", "3600"}, {"command_list", "GetTimestamp!"},
-  };
-  for (const auto& [key, value] : defaults) logger.Set(key, value);
-
-  Add(logger, "SwitchOnBeep!", Switch("beep", "on", "Beep on"));
-  Add(logger, "SwitchOffBeep!", Switch("beep", "off", "Beep off"));
-  Add(logger, "SwitchOnLED!", Switch("led", "on", "LED on"));
-  Add(logger, "SwitchOffLED!", Switch("led", "off", "LED off"));
-  Add(logger, "SetFlashFlag!", Store("flash_flag"));
-  Add(logger, "SetMeasureFlag!", Store("measure_flag"));
-  Add(logger, "SetLowBatLimit!", Store("low_bat_limit"));
-  Add(logger, "SetTime!", Store("time"));
-  Add(logger, "SetStartTime!", Store("start_time"));
-  Add(logger, "SetMeasureInterval!", Store("measure_interval"));
-  Add(logger, "GetMeasureInterval!", Value("measure_interval"));
-  Add(logger, "SetModemFlag!", Store("modem_flag"));
-  Add(logger, "SetModemInterval!", Store("modem_interval"));
-  Add(logger, "GetModemInterval!", Value("modem_interval"));
-  for (const ModemText& text : kModemTexts) {
-    Add(logger, std::string("Set") + text.name, StoreModemText(text.key));
-    Add(logger, std::string("Get") + text.name, Value(text.key));
-  }
-  Add(logger, "SetCommandList!", SetCommandList);
-  Add(logger, "GetCommandList!", GetCommandList);
-}
-
 }  // namespace sim
+
+SIM_AREA(area_programming) {
+  using sim::Answer;
+  using sim::Stored;
+  std::vector<std::pair<std::string, sim::Handler>> handlers = {
+      Answer("SwitchOnBeep!", sim::Switch("beep", "on", "Beep on")),
+      Answer("SwitchOffBeep!", sim::Switch("beep", "off", "Beep off")),
+      Answer("SwitchOnLED!", sim::Switch("led", "on", "LED on")),
+      Answer("SwitchOffLED!", sim::Switch("led", "off", "LED off")),
+      Answer("SetFlashFlag!", sim::Store("flash_flag")),
+      Answer("SetMeasureFlag!", sim::Store("measure_flag")),
+      Answer("SetLowBatLimit!", sim::Store("low_bat_limit")),
+      Answer("SetTime!", sim::Store("time")),
+      Answer("SetStartTime!", sim::Store("start_time")),
+      Answer("SetMeasureInterval!", sim::Store("measure_interval")),
+      Answer("GetMeasureInterval!", Stored("measure_interval")),
+      Answer("SetModemFlag!", sim::Store("modem_flag")),
+      Answer("SetModemInterval!", sim::Store("modem_interval")),
+      Answer("GetModemInterval!", Stored("modem_interval")),
+      Answer("SetCommandList!", sim::SetCommandList),
+      Answer("GetCommandList!", sim::GetCommandList),
+  };
+  std::vector<sim::AreaValue> values = {
+      {"beep", "on", "the acoustic signals: on or off"},
+      {"led", "on", "the status LEDs: on or off"},
+      {"flash_flag", "1", "the stored flash flag"},
+      {"measure_flag", "1", "the stored measure flag"},
+      {"low_bat_limit", "4.4", "the stored low-battery limit"},
+      {"time", "", "the logger's clock as last set (YYYYMMDDhhmmss)"},
+      {"start_time", "", "the time of the first measurement (YYYYMMDDhhmmss)"},
+      {"measure_interval", "600", "the measurement interval in seconds"},
+      {"modem_flag", "0", "the GSM modem's switch"},
+      {"modem_interval", "3600", "the modem interval in seconds"},
+      {"modem_text_max", "", "bytes of a modem text that are kept; empty: all"},
+      {"command_list", "GetTimestamp!",
+       "the stored command list from entry 1, one entry a line, e.g. "
+       "\"GetTimestamp!\\n1,0A,00012F,GetWaterContent!\""},
+      {"command_list_pending", "", "entries written since the last save of the list"},
+      {"reply:", "",
+       "reply:REQUEST!=TEXT answers a programming request with TEXT in place of the "
+       "logger's own",
+       true},
+  };
+  for (const sim::ModemText& text : sim::kModemTexts) {
+    handlers.push_back(Answer(std::string("Set") + text.name, sim::StoreModemText(text.key)));
+    handlers.push_back(Answer(std::string("Get") + text.name, Stored(text.key)));
+    values.push_back({text.key, "", std::string("the stored ") + text.name});
+  }
+  areas.Add({"programming", std::move(values), std::move(handlers)});
+}

@@ -1,14 +1,6 @@
 // The simulated logger's flash memory: an image of stored data lines, its
 // status, the chunked read, the block erase and the switch of the logger's
 // serial rate for the read-out.
-//
-// Stored values (LoggerSim::Set, or --set in ostrell-logger-sim):
-//   flash_used    bytes of generated data lines in the memory (default 100000)
-//   flash_kind    rs485 or sdi12: the kind of lines generated; empty: by
-//                 logger_type (2 SDI-12, else RS-485)
-//   flash_file    a file whose bytes are the memory, in place of generated lines
-//   flash_total   the memory's capacity in "GetFlashStatus!" (default 4194304)
-//   flash_status  a reply to "GetFlashStatus!" in place of "total,used"
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -16,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 
-#include "tests/sim/logger_sim.h"
+#include "tests/sim/sim_area.h"
 
 namespace sim {
 
@@ -139,52 +133,62 @@ std::string GeneratedFlashImage(int kind, std::size_t bytes) {
   return image;
 }
 
-void AddFlashMemory(LoggerSim& logger) {
-  logger.Set("flash_used", "100000");
-  logger.Set("flash_kind", "");
-  logger.Set("flash_file", "");
-  logger.Set("flash_total", "4194304");
-  logger.Set("flash_status", "");
-  auto memory = std::make_shared<FlashMemory>();
+}  // namespace sim
 
-  logger.SetHandler("GetFlashStatus!",
-                    [memory](LoggerSim& s, std::string_view) -> std::optional<std::string> {
-                      std::string status = s.Get("flash_status");
-                      if (!status.empty()) return status;
-                      return s.Get("flash_total") + "," + std::to_string(memory->Used(s));
-                    });
+SIM_AREA(area_flash) {
+  using sim::LoggerSim;
+  // This simulator's own memory.
+  auto memory = std::make_shared<sim::FlashMemory>();
+  std::vector<std::pair<std::string, sim::Handler>> handlers;
+
+  handlers.emplace_back("GetFlashStatus!", [memory](LoggerSim& s, std::string_view)
+                                               -> std::optional<std::string> {
+    std::string status = s.Get("flash_status");
+    if (!status.empty()) return status;
+    return s.Get("flash_total") + "," + std::to_string(memory->Used(s));
+  });
 
   // "ReadFlash!offset,count": the stored bytes from offset on, short past the end.
-  logger.SetHandler("ReadFlash!", [memory](LoggerSim& s,
-                                           std::string_view args) -> std::optional<std::string> {
+  handlers.emplace_back("ReadFlash!", [memory](LoggerSim& s, std::string_view args)
+                                          -> std::optional<std::string> {
     std::size_t comma = args.find(',');
     long offset = 0, count = 0;
-    if (comma == std::string_view::npos || !ParseCount(args.substr(0, comma), &offset) ||
-        !ParseCount(args.substr(comma + 1), &count)) {
+    if (comma == std::string_view::npos || !sim::ParseCount(args.substr(0, comma), &offset) ||
+        !sim::ParseCount(args.substr(comma + 1), &count)) {
       return std::nullopt;
     }
     return memory->Read(s, static_cast<std::size_t>(offset),
-                        std::min(static_cast<std::size_t>(count), kLargestReply));
+                        std::min(static_cast<std::size_t>(count), sim::kLargestReply));
   });
 
-  logger.SetHandler("EraseFlashBlock!", [memory](LoggerSim&, std::string_view args)
-                                            -> std::optional<std::string> {
+  handlers.emplace_back("EraseFlashBlock!", [memory](LoggerSim&, std::string_view args)
+                                                -> std::optional<std::string> {
     long block = 0;
-    if (!ParseCount(args, &block)) return std::nullopt;
+    if (!sim::ParseCount(args, &block)) return std::nullopt;
     memory->Erase(static_cast<std::size_t>(block));
     return std::string("Block erased");
   });
 
   // The logger answers at its old rate and only then switches its port.
-  logger.SetHandler("SetBaudrate!", [](LoggerSim& s, std::string_view args)
-                                        -> std::optional<std::string> {
+  handlers.emplace_back("SetBaudrate!", [](LoggerSim& s, std::string_view args)
+                                            -> std::optional<std::string> {
     long baud = 0;
-    if (!ParseCount(args, &baud) || (baud != 9600 && baud != 230400)) {
+    if (!sim::ParseCount(args, &baud) || (baud != 9600 && baud != 230400)) {
       return std::string("Baudrate not supported");
     }
     s.AfterReply([&s, baud] { s.SetLoggerBaud(baud); });
     return "Baudrate changed to " + std::to_string(baud);
   });
-}
 
-}  // namespace sim
+  areas.Add({"flash memory",
+             {
+                 {"flash_used", "100000", "bytes of generated data lines in the memory"},
+                 {"flash_kind", "", "rs485 or sdi12: the kind of lines generated; empty: by "
+                                    "logger_type (2 SDI-12, else RS-485)"},
+                 {"flash_file", "", "a file whose bytes are the memory, in place of generated "
+                                    "lines"},
+                 {"flash_total", "4194304", "the memory's capacity in GetFlashStatus!"},
+                 {"flash_status", "", "a reply to GetFlashStatus! in place of \"total,used\""},
+             },
+             std::move(handlers)});
+}
