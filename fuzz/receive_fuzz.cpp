@@ -1,6 +1,7 @@
 // Arbitrary bytes from the line into the receive path, through the in-memory
 // port. Whatever arrives, the receive must end, close the port, and accept
-// exactly the frames that are whole and carry a matching CRC.
+// exactly the frames that are whole and carry a matching CRC. Inputs up to
+// 70,000 bytes reach the largest frame and the hunt's byte bound at 9600 baud.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the receive should have found: the first sync byte starts the frame.
   std::size_t sync = 0;
   while (sync < size && data[sync] != sync_byte) ++sync;
-  if (sync == size || sync >= kHuntMaxBytes) {
+  if (sync == size || sync >= hunt_byte_bound(kLinkBaud)) {
     Check(r == -4);
     return 0;
   }
