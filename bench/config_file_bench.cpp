@@ -35,10 +35,14 @@ class BenchDir {
   std::filesystem::path path_, old_;
 };
 
-// The RS-485 table with every row active and filled.
-std::shared_ptr<ui::HeadlessFrontEnd> FilledApp() {
+// The RS-485 table with every row active and filled, or nothing (and the
+// benchmark skipped) without the resource file.
+std::shared_ptr<ui::HeadlessFrontEnd> FilledApp(benchmark::State& state) {
   auto front = std::make_shared<ui::HeadlessFrontEnd>();
-  if (!testsupport::StartHeadlessApp(front, OSTRELL_UIR, 0, 1)) return nullptr;
+  if (!testsupport::StartHeadlessApp(front, OSTRELL_UIR, 0, 1)) {
+    state.SkipWithError("no resource file");
+    return nullptr;
+  }
   for (int row = 1; row <= 200; ++row) {
     if (row > 1) ui::UserCommitCell(tab_program, TAB_PROGRAM_TABLE, {2, row});
     SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, {3, row}, std::to_string(row % 5));
@@ -49,38 +53,34 @@ std::shared_ptr<ui::HeadlessFrontEnd> FilledApp() {
   return front;
 }
 
+// Presses the save or load button with its file dialog answered.
+void Press(ui::HeadlessFrontEnd& front, int button, int dialogResult) {
+  front.QueueFileSelect(dialogResult, "bench.log");
+  ui::UserPress(tab_program, button);
+}
+
+// Either operation tells a failure in a message popup.
+void SkipIfFailed(benchmark::State& state, const ui::HeadlessFrontEnd& front) {
+  for (const auto& popup : front.Popups()) {
+    if (popup.kind == ui::PopupRecord::Message) state.SkipWithError(popup.text.c_str());
+  }
+}
+
 void BM_SaveConfiguration(benchmark::State& state) {
   BenchDir dir;
-  auto front = FilledApp();
-  if (!front) {
-    state.SkipWithError("no resource file");
-    return;
-  }
-  for (auto _ : state) {
-    front->QueueFileSelect(VAL_NEW_FILE_SELECTED, "bench.log");
-    ui::UserPress(tab_program, TAB_PROGRAM_SAVE_FILE);
-  }
-  if (!front->Popups().empty() && front->Popups().back().kind == ui::PopupRecord::Message) {
-    state.SkipWithError("the save failed");
-  }
+  auto front = FilledApp(state);
+  if (!front) return;
+  for (auto _ : state) Press(*front, TAB_PROGRAM_SAVE_FILE, VAL_NEW_FILE_SELECTED);
+  SkipIfFailed(state, *front);
 }
 
 void BM_LoadConfiguration(benchmark::State& state) {
   BenchDir dir;
-  auto front = FilledApp();
-  if (!front) {
-    state.SkipWithError("no resource file");
-    return;
-  }
-  front->QueueFileSelect(VAL_NEW_FILE_SELECTED, "bench.log");
-  ui::UserPress(tab_program, TAB_PROGRAM_SAVE_FILE);
-  for (auto _ : state) {
-    front->QueueFileSelect(VAL_EXISTING_FILE_SELECTED, "bench.log");
-    ui::UserPress(tab_program, TAB_PROGRAM_LOAD_FILE);
-  }
-  if (front->Popups().back().kind == ui::PopupRecord::Message) {
-    state.SkipWithError("the load failed");
-  }
+  auto front = FilledApp(state);
+  if (!front) return;
+  Press(*front, TAB_PROGRAM_SAVE_FILE, VAL_NEW_FILE_SELECTED);
+  for (auto _ : state) Press(*front, TAB_PROGRAM_LOAD_FILE, VAL_EXISTING_FILE_SELECTED);
+  SkipIfFailed(state, *front);
 }
 
 }  // namespace

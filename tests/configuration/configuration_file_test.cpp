@@ -86,6 +86,8 @@ class ConfigFile : public testsupport::AppFixture {
   using AppFixture::Cell;
   using AppFixture::CellAttr;
   using AppFixture::Int;
+  using AppFixture::Columns;
+  using AppFixture::Rows;
   using AppFixture::Text;
 
   void Save(const std::string& path, int dialogResult = VAL_NEW_FILE_SELECTED) {
@@ -107,23 +109,8 @@ class ConfigFile : public testsupport::AppFixture {
     }
     return out;
   }
-  void SelectType(int type) {
-    if (type == 5) InsertListItem(main_panel, MAINPANEL_LOGGER_TYPE, -1, "none", 5);
-    ui::UserSetInt(main_panel, MAINPANEL_LOGGER_TYPE, type);
-  }
   void SetCell(int col, int row, std::string_view text) {
     ASSERT_EQ(SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, {col, row}, text), 0);
-  }
-  void ClickActive(int row) { ui::UserCommitCell(tab_program, TAB_PROGRAM_TABLE, {2, row}); }
-  int Rows() {
-    int n = -1;
-    GetNumTableRows(tab_program, TAB_PROGRAM_TABLE, &n);
-    return n;
-  }
-  int Columns() {
-    int n = -1;
-    GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &n);
-    return n;
   }
   int RingItemCount(int col, int row) {
     int n = -1;

@@ -78,30 +78,12 @@ class TableTest : public testsupport::AppFixture {
   static void WriteCommandsFile(const std::string& bytes) {
     std::ofstream(kCommandsFile, std::ios::binary | std::ios::trunc) << bytes;
   }
-  // Commits a logger type as the user does; 5 is added to the selector so a
-  // type without a layout can be chosen.
-  void SelectType(int type) {
-    if (type == 5) InsertListItem(main_panel, MAINPANEL_LOGGER_TYPE, -1, "none", 5);
-    ui::UserSetInt(main_panel, MAINPANEL_LOGGER_TYPE, type);
-    ASSERT_EQ(Int(main_panel, MAINPANEL_LOGGER_TYPE), type);
-  }
-  void ClickActive(int row) { ui::UserCommitCell(tab_program, TAB_PROGRAM_TABLE, {2, row}); }
   void Edit(int col, int row, std::string_view text) {
     ui::UserEditCell(tab_program, TAB_PROGRAM_TABLE, {col, row}, text);
   }
   void SetBg(int col, int row, int colour) {
     ASSERT_EQ(SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, {col, row},
                                     ATTR_TEXT_BGCOLOR, colour), 0);
-  }
-  int Rows() {
-    int n = -1;
-    GetNumTableRows(tab_program, TAB_PROGRAM_TABLE, &n);
-    return n;
-  }
-  int Columns() {
-    int n = -1;
-    GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &n);
-    return n;
   }
   int ColumnAttr(int col, int attribute) {
     int v = -99;

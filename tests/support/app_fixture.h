@@ -29,6 +29,18 @@ class AppFixture : public ::testing::Test {
     ASSERT_TRUE(StartHeadlessApp(front, OSTRELL_UIR, lang, loggerType));
   }
 
+  // Commits a logger type as the user does; 5 is added to the selector so a
+  // type without a layout can be chosen.
+  void SelectType(int type) {
+    if (type == 5) InsertListItem(main_panel, MAINPANEL_LOGGER_TYPE, -1, "none", 5);
+    platform::ui::UserSetInt(main_panel, MAINPANEL_LOGGER_TYPE, type);
+    ASSERT_EQ(Int(main_panel, MAINPANEL_LOGGER_TYPE), type);
+  }
+  // Clicks a row's Active cell.
+  void ClickActive(int row) {
+    platform::ui::UserCommitCell(tab_program, TAB_PROGRAM_TABLE, {2, row});
+  }
+
   void TearDown() override {
     for (int p : {main_panel, preview_panel, textbox_panel}) {
       if (p > 0) DiscardPanel(p);
@@ -59,6 +71,16 @@ class AppFixture : public ::testing::Test {
     int v = 0;
     EXPECT_EQ(GetCtrlAttribute(panel, control, attribute, &v), 0) << "control " << control;
     return v;
+  }
+  int Rows() {
+    int n = -1;
+    GetNumTableRows(tab_program, TAB_PROGRAM_TABLE, &n);
+    return n;
+  }
+  int Columns() {
+    int n = -1;
+    GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &n);
+    return n;
   }
   std::string Cell(int col, int row) {
     std::string s;
