@@ -33,7 +33,12 @@ class FrontEnd {
 };
 
 // Installs the front end that InitRunTimeEngine starts; replaces any earlier one.
+// Any thread.
 void InstallFrontEnd(std::shared_ptr<FrontEnd> frontEnd);
 std::shared_ptr<FrontEnd> CurrentFrontEnd();
+
+// The language the popups' own buttons speak (0 German, 1 English). Any thread.
+void SetPopupLanguage(int language);
+int PopupLanguage();
 
 }  // namespace platform::ui

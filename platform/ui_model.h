@@ -1,11 +1,21 @@
 // The model of panels and controls behind userint.h: the single source of
-// truth that the front ends render. Front ends read it under its lock
-// (WithModel) and feed the user's actions back through the input functions,
-// which dispatch the bound callbacks on the calling thread.
+// truth that the front ends render.
+//
+// Threads: the model is one object behind one recursive mutex. Every
+// userint.h call takes it briefly and never waits for the GUI thread, so any
+// thread may call them (the clock and the read-out write controls from their
+// timer threads). A front end reads the model only inside WithModel and
+// learns what changed from TakeChanges; Touch wakes it (FrontEnd::
+// ModelChanged), which must only schedule work. Nothing may wait for another
+// thread while holding the lock.
+//
+// Neighbours, by concern: ui_kinds.h (the kinds the resource file shares),
+// table_data.h and text_box.h (the content of tables and text boxes),
+// ui_dispatch.h (callbacks by name and the user's actions), resource_path.h
+// (where resource files are found), panel_state.h (the panel-state file),
+// frontend.h (the front ends).
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,83 +23,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/table_data.h"
+#include "platform/text_box.h"
+#include "platform/ui_kinds.h"
 #include "platform/userint.h"
 
 namespace platform::ui {
 
-enum class Kind {
-  Command,   // push button
-  TextMsg,   // static text, frame captions
-  String,    // one-line text entry
-  Numeric,   // number entry (integer, or real when is_double)
-  Ring,      // list of (label, value) items, one selected
-  CheckBox,
-  Radio,     // independent on/off button; pairs are kept exclusive by callbacks
-  Led,       // coloured indicator
-  TextBox,   // multi-line text, append-only from the program's side
-  Table,
-  Tab,       // tab control; its pages are panels of their own
-  Gauge,     // 0..100 progress display
-  Box,       // decoration: a framed rectangle
-};
-
-struct RingItem {
-  std::string label;
-  int value = 0;
-};
-
-struct Cell {
-  int type = VAL_CELL_STRING;
-  std::string value;
-  int mode = -1;      // -1: the column's default mode
-  int bgcolor = -1;   // -1: the table's default (white)
-  std::vector<std::string> ring_items;
-};
-
-struct Column {
-  int width = 80;
-  bool use_label = false;
-  std::string header;
-  int default_mode = VAL_HOT;
-  int max_length = -1;
-  int header_hidden = 0;
-};
-
-struct TableData {
-  std::vector<Column> columns;
-  std::vector<std::vector<Cell>> rows;  // rows[r][c]
-  Point active{1, 1};
-  // Counts structural changes (rows or columns added or removed) so a front
-  // end can tell a rebuild from a cell update.
-  std::uint64_t structure_generation = 0;
-};
-
-// A text box holds whole read-outs (many megabytes): lines are indexed as the
-// text grows so that line i is found without rescanning.
-struct TextBoxData {
-  std::string text;
-  std::vector<std::size_t> line_starts;  // offset of each line's first byte
-  std::uint64_t reset_generation = 0;    // bumps when the text is replaced
-  void Reset(std::string_view t);
-  void Append(std::string_view t);
-  // Larger buffers made outside the model's lock: growing a text of many
-  // megabytes in place (a copy into fresh pages) held the lock, and so the
-  // window's thread, for a tenth of a second.
-  struct Room {
-    std::string text;
-    std::vector<std::size_t> line_starts;
-    std::size_t text_bytes = 0, lines = 0;  // what Prepare must provide
-    void Prepare();                          // without the model's lock
-  };
-  // True when `t` can be appended without growing a buffer in place: either
-  // they have room, or `room` is large enough and takes over. Otherwise
-  // false, with the sizes that `room` must be prepared for.
-  bool MakeRoom(std::string_view t, Room* room);
-  int LineCount() const;
-  std::string Line(int index) const;
-};
-
-struct Control {
+// Everything a control shows: the one definition that the front ends copy
+// (under the lock) and render. A new attribute is added here and where the
+// calls set it; a view that copies ControlState gets it with the rest.
+struct ControlState {
   int id = 0;
   std::string name;
   Kind kind = Kind::TextMsg;
@@ -112,6 +56,12 @@ struct Control {
   int index = 0;           // ring: selected item; tab: active page
   std::vector<int> pages;  // tab: page panel handles
   std::vector<std::string> page_labels;
+};
+
+// A control in the model: what it shows, and what only the model keeps (its
+// callback, and the content of a table or text box, which a view reads on
+// its own terms).
+struct Control : ControlState {
   std::string callback_name;
   CtrlCallbackPtr callback = nullptr;
   std::unique_ptr<TableData> table;
@@ -154,11 +104,9 @@ class Model {
   void TouchPanel(int panel);
 };
 
-// Runs f with the model locked.
-template <typename F>
-auto WithModel(F&& f);
 Model& TheModel();
 
+// Runs f with the model locked.
 template <typename F>
 auto WithModel(F&& f) {
   Model& m = TheModel();
@@ -169,42 +117,25 @@ auto WithModel(F&& f) {
 // Takes and clears the pending changes.
 Changes TakeChanges();
 
-// ---- callbacks by name -------------------------------------------------------
-struct NamedCallback {
-  const char* name;
-  CtrlCallbackPtr control;
-  PanelCallbackPtr panel;
+// ---- the value rules every call on a control follows (model locked) -------------
+struct Target {
+  Panel* panel = nullptr;
+  Control* control = nullptr;
 };
-// The application's callbacks, looked up by the names the resource file binds.
-void RegisterCallbacks(const NamedCallback* table, std::size_t count);
-CtrlCallbackPtr FindControlCallback(const std::string& name);
-PanelCallbackPtr FindPanelCallback(const std::string& name);
-
-// ---- the user's actions, as front ends report them ------------------------------
-// Each runs on the calling thread (the GUI thread in the program) and
-// dispatches the bound callback the way the platform does: value controls
-// send EVENT_VAL_CHANGED then EVENT_COMMIT, entries send EVENT_VAL_CHANGED
-// per edit and EVENT_COMMIT when the edit is done.
-int DispatchControlEvent(int panel, int control, int event, int eventData1 = 0,
-                         int eventData2 = 0);
-int DispatchPanelEvent(int panel, int event, int eventData1 = 0, int eventData2 = 0);
-
-void UserPress(int panel, int control);                         // button
-void UserSetInt(int panel, int control, int value);             // ring, check box, radio, numeric
-void UserSetDouble(int panel, int control, double value);
-void UserTypeText(int panel, int control, std::string_view text);   // entry edit
-void UserCommitText(int panel, int control);                         // entry done
-void UserSelectTab(int panel, int control, int page);
-void UserEditCell(int panel, int control, Point cell, std::string_view text);
-void UserCommitCell(int panel, int control, Point cell);        // edit done, button cell click
-void UserSelectCellRingItem(int panel, int control, Point cell, std::string_view item);
-void UserResizePanel(int panel, int width, int height);
-
-// The language the popups' own buttons speak (0 German, 1 English).
-void SetPopupLanguage(int language);
-int PopupLanguage();
-
-// Where the resource file is searched when LoadPanel names it without a directory.
-void AddResourceSearchDirectory(const std::string& dir);
+// Resolves (panel, control); 0 or UIE_NO_PANEL / UIE_NO_CONTROL.
+int Resolve(Model& m, int panel, int control, Target* t);
+bool HasText(Kind k);
+bool HasNumber(Kind k);
+// Numbers keep to the control's kind: check boxes and radios 0/1, entries
+// their range (whole numbers unless real), gauges 0..100.
+int SetNumber(Control& c, double v);
+// Rings by item value, tabs by page, LEDs on/off, numbers as above.
+int SetIntValue(Control& c, int v);
+int GetIntValue(const Control& c, int* v);
 
 }  // namespace platform::ui
+
+// The neighbours that most users of the model need with it.
+#include "platform/frontend.h"
+#include "platform/resource_path.h"
+#include "platform/ui_dispatch.h"

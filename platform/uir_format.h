@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui_model.h"
+#include "platform/ui_kinds.h"
 
 namespace platform::uir {
 

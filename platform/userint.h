@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- events -----------------------------------------------------------------
 inline constexpr int EVENT_COMMIT = 1;
@@ -166,6 +167,10 @@ int GetTableColumnAttribute(int panel, int control, int column, int attribute,
 // Appends (index -1) or inserts a ring item into a ring cell.
 int InsertTableCellRingItem(int panel, int control, Point cell, int index,
                             std::string_view item);
+// Gives every ring cell of the range the same items, held once however many
+// cells share them (a change to one cell's items later copies them for it).
+int SetTableCellRangeRingItems(int panel, int control, Rect range,
+                               const std::vector<std::string>& items);
 int GetNumTableCellRingItems(int panel, int control, Point cell, int* count);
 int GetTableCellRingItem(int panel, int control, Point cell, int index, std::string* item);
 

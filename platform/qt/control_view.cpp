@@ -31,36 +31,7 @@ namespace platform::qt {
 
 using ui::Kind;
 
-ControlState Snapshot(const ui::Control& c) {
-  ControlState s;
-  s.id = c.id;
-  s.name = c.name;
-  s.kind = c.kind;
-  s.x = c.x;
-  s.y = c.y;
-  s.width = c.width;
-  s.height = c.height;
-  s.label = c.label;
-  s.dimmed = c.dimmed;
-  s.visible = c.visible;
-  s.masked = c.masked;
-  s.read_only = c.read_only;
-  s.bold = c.bold;
-  s.font_size = c.font_size;
-  s.text_bgcolor = c.text_bgcolor;
-  s.on_color = c.on_color;
-  s.max_length = c.max_length;
-  s.is_double = c.is_double;
-  s.number = c.number;
-  s.min_value = c.min_value;
-  s.max_value = c.max_value;
-  s.text = c.text;
-  s.items = c.items;
-  s.index = c.index;
-  s.pages = c.pages;
-  s.page_labels = c.page_labels;
-  return s;
-}
+ControlState Snapshot(const ui::Control& c) { return static_cast<const ControlState&>(c); }
 
 QFont ControlFont(const ControlState& s) {
   QFont f = QApplication::font();

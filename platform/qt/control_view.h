@@ -18,26 +18,9 @@ namespace platform::qt {
 class PanelView;
 class ViewHost;
 
-// The parts of a model control that its widgets show, copied under the
-// model's lock so that the widgets are updated without holding it.
-struct ControlState {
-  int id = 0;
-  std::string name;
-  ui::Kind kind = ui::Kind::TextMsg;
-  int x = 0, y = 0, width = 0, height = 0;
-  std::string label;
-  bool dimmed = false, visible = true, masked = false, read_only = false, bold = false;
-  int font_size = 0;
-  int text_bgcolor = 0xFFFFFF, on_color = 0x808080;
-  int max_length = -1;
-  bool is_double = false;
-  double number = 0, min_value = 0, max_value = 0;
-  std::string text;
-  std::vector<ui::RingItem> items;
-  int index = 0;
-  std::vector<int> pages;
-  std::vector<std::string> page_labels;
-};
+// What a control's widgets show is the model's own ControlState, copied
+// under the model's lock so that the widgets are updated without holding it.
+using ControlState = ui::ControlState;
 ControlState Snapshot(const ui::Control& control);
 
 // The height of the caption that a labelled ring, number or text entry shows

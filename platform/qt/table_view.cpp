@@ -70,7 +70,7 @@ bool ReadCell(int panel, int control, int row, int column, bool withItems, CellC
     out->hot = (cell.mode >= 0 ? cell.mode : col.default_mode) == VAL_HOT;
     out->bgcolor = cell.bgcolor >= 0 ? cell.bgcolor : VAL_WHITE;
     out->max_length = col.max_length;
-    if (withItems) out->ring_items = cell.ring_items;
+    if (withItems) out->ring_items = cell.ring_items.list();
     return true;
   });
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/asynctmr.h"
@@ -249,6 +250,81 @@ TEST_F(ModelTest, PanelStateRoundTripKeepsOtherStatesAndSurvivesDamage) {
   EXPECT_LT(RecallPanelState(panel, "state.pcf", 7), 0);
 }
 
+// A damaged or hand-edited state file must not reach a control with a value
+// it cannot hold: such a value is refused and the control keeps its own.
+TEST_F(ModelTest, PanelStateRefusesValuesTheControlCannotHold) {
+  struct Case {
+    const char* line;
+    int control;
+  } cases[] = {
+      {"MAIN_LANG=1e10", LANG},        {"MAIN_LANG=2147483648", LANG},
+      {"MAIN_LANG=nan", LANG},         {"MAIN_LANG=7", LANG},
+      {"MAIN_LANG=", LANG},            {"MAIN_LANG=1x", LANG},
+      {"MAIN_NUM=nan", NUM},           {"MAIN_NUM=inf", NUM},
+      {"MAIN_NUM=1e10", NUM},          {"MAIN_NUM=-1", NUM},
+      {"MAIN_NUM=11", NUM},            {"MAIN_NUM=2.5", NUM},
+      {"MAIN_NUM=-2147483649", NUM},   {"MAIN_FLAG=2", FLAG},
+      {"MAIN_FLAG=nan", FLAG},         {"MAIN_FLAG=-0.5", FLAG},
+  };
+  for (const auto& c : cases) {
+    SetCtrlVal(panel, LANG, 0);
+    SetCtrlVal(panel, NUM, 5);
+    SetCtrlVal(panel, FLAG, 0);
+    int before = 0;
+    GetCtrlVal(panel, c.control, &before);
+    dir.Write("bad.pcf", std::string("[1] MAIN\n") + c.line + "\n");
+    EXPECT_EQ(RecallPanelState(panel, "bad.pcf", 1), 0);
+    int after = -1;
+    GetCtrlVal(panel, c.control, &after);
+    EXPECT_EQ(after, before) << c.line;
+  }
+  // The same values in range are taken.
+  dir.Write("good.pcf", "[1] MAIN\r\nMAIN_LANG=1\r\nMAIN_NUM=10\r\nMAIN_FLAG=1\r\n");
+  ASSERT_EQ(RecallPanelState(panel, "good.pcf", 1), 0);
+  int lang = 0, num = 0, flag = 0;
+  GetCtrlVal(panel, LANG, &lang);
+  GetCtrlVal(panel, NUM, &num);
+  GetCtrlVal(panel, FLAG, &flag);
+  EXPECT_EQ(std::vector<int>({lang, num, flag}), std::vector<int>({1, 10, 1}));
+}
+
+TEST_F(ModelTest, AFailedPanelStateSaveIsReportedAndKeepsTheOldFile) {
+  ASSERT_EQ(SavePanelState(panel, "state.pcf", 1), 0);
+  std::string saved = dir.Read("state.pcf");
+  fs::create_directories(dir.path() / "taken.pcf" / "inside");
+  EXPECT_EQ(SavePanelState(panel, "taken.pcf", 1), UIE_FILE);
+  EXPECT_EQ(SavePanelState(panel, "no/such/folder.pcf", 1), UIE_FILE);
+  EXPECT_EQ(RecallPanelState(panel, "taken.pcf", 1), UIE_FILE) << "a folder is no state file";
+  EXPECT_EQ(dir.Read("state.pcf"), saved);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 3) << "small.uir, state.pcf, taken.pcf: no temporary file left";
+}
+
+TEST_F(ModelTest, RingCellsShareOneListUntilOneOfThemChanges) {
+  ASSERT_EQ(InsertTableColumns(page_b, TABLE, 1, 2, VAL_CELL_STRING), 0);
+  ASSERT_EQ(InsertTableRows(page_b, TABLE, -1, 3, VAL_CELL_STRING), 0);
+  for (int row = 1; row <= 3; ++row) {
+    SetTableCellAttribute(page_b, TABLE, MakePoint(2, row), ATTR_CELL_TYPE, VAL_CELL_RING);
+  }
+  EXPECT_LT(SetTableCellRangeRingItems(page_b, TABLE, MakeRect(1, 1, 3, 2), {"a"}), 0)
+      << "column 1 holds no ring cells";
+  EXPECT_LT(SetTableCellRangeRingItems(page_b, TABLE, MakeRect(2, 2, 3, 1), {"a"}), 0)
+      << "the range leaves the table";
+  ASSERT_EQ(SetTableCellRangeRingItems(page_b, TABLE, MakeRect(1, 2, 3, 1), {"A!", "B!"}), 0);
+  ASSERT_EQ(InsertTableCellRingItem(page_b, TABLE, MakePoint(2, 2), -1, "C!"), 0);
+  for (int row = 1; row <= 3; ++row) {
+    int n = 0;
+    GetNumTableCellRingItems(page_b, TABLE, MakePoint(2, row), &n);
+    EXPECT_EQ(n, row == 2 ? 3 : 2) << "row " << row;
+    std::string item;
+    GetTableCellRingItem(page_b, TABLE, MakePoint(2, row), 1, &item);
+    EXPECT_EQ(item, "B!");
+  }
+  DeleteTableRows(page_b, TABLE, 1, -1);
+  DeleteTableColumns(page_b, TABLE, 1, -1);
+}
+
 TEST_F(ModelTest, TabPagesAreDiscardedWithTheirPanel) {
   int page_a = 0;
   GetPanelHandleFromTabPage(panel, TAB, 0, &page_a);
@@ -316,4 +392,79 @@ TEST(AsyncTimer, TicksStopsAndStartsAgain) {
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   EXPECT_EQ(ticks, after) << "no tick after the discard returned";
   EXPECT_LT(SetAsyncTimerAttribute(id, ASYNC_ATTR_ENABLED, 1), 0);
+}
+
+// ---- one callback at a time -------------------------------------------------------
+
+namespace {
+
+const char* kDispatchUir = R"(panel DPANEL resource 1 size 300 200 callback d_panel
+command DPANEL_SLOW at 10 10 size 80 20 callback d_slow
+command DPANEL_OTHER at 10 40 size 80 20 callback d_other
+numeric DPANEL_NUM at 10 70 size 50 20 value 1 range 0 10 callback d_other
+)";
+constexpr int SLOW = 2, OTHER = 3, DNUM = 4;
+
+std::vector<std::string> g_ran;
+std::function<void()> g_whileSlowRuns;
+
+int d_slow(int, int, int event, void*, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  g_ran.push_back("slow begins");
+  g_whileSlowRuns();
+  g_ran.push_back("slow ends");
+  return 0;
+}
+int d_other(int panel, int control, int event, void*, int, int) {
+  if (event == EVENT_COMMIT) g_ran.push_back("other " + std::to_string(control));
+  (void)panel;
+  return 0;
+}
+int d_panel(int, int event, void*, int, int) {
+  if (event == EVENT_PANEL_SIZING) g_ran.push_back("sizing");
+  return 0;
+}
+
+}  // namespace
+
+// What a front end hands over while a callback keeps the window alive (the
+// user's clicks, keys and edits) neither runs inside that callback nor
+// afterwards; the program's own nested calls still run.
+TEST(Dispatch, UserActionsDuringACallbackAreDroppedWhole) {
+  testsupport::WorkDir dir;
+  platform::ui::InstallFrontEnd(std::make_shared<platform::ui::HeadlessFrontEnd>());
+  static const platform::ui::NamedCallback table[] = {
+      {"d_slow", d_slow, nullptr}, {"d_other", d_other, nullptr}, {"d_panel", nullptr, d_panel}};
+  platform::ui::RegisterCallbacks(table, std::size(table));
+  dir.Write("d.uir", kDispatchUir);
+  int panel = LoadPanel(0, "d.uir", 1);
+  ASSERT_GT(panel, 0);
+
+  g_ran.clear();
+  std::vector<bool> taken;
+  g_whileSlowRuns = [&] {
+    EXPECT_TRUE(platform::ui::CallbackRunning());
+    taken.push_back(platform::ui::UserPress(panel, OTHER));
+    taken.push_back(platform::ui::UserPress(panel, SLOW));
+    taken.push_back(platform::ui::UserSetInt(panel, DNUM, 7));
+    taken.push_back(platform::ui::UserResizePanel(panel, 500, 400));
+    CallCtrlCallback(panel, OTHER, EVENT_COMMIT, 0, 0, nullptr);
+  };
+  EXPECT_TRUE(platform::ui::UserPress(panel, SLOW));
+  EXPECT_FALSE(platform::ui::CallbackRunning());
+  EXPECT_EQ(taken, std::vector<bool>({false, false, false, false}));
+  EXPECT_EQ(g_ran, std::vector<std::string>({"slow begins", "other 3", "slow ends"}));
+  int v = 0;
+  GetCtrlVal(panel, DNUM, &v);
+  EXPECT_EQ(v, 1) << "a dropped edit leaves the value as it was";
+  int width = 0;
+  GetPanelAttribute(panel, ATTR_WIDTH, &width);
+  EXPECT_EQ(width, 500) << "the window's new size is kept; only its callback is left out";
+
+  // Once the callback has returned, input runs again.
+  g_ran.clear();
+  EXPECT_TRUE(platform::ui::UserPress(panel, OTHER));
+  EXPECT_TRUE(platform::ui::UserResizePanel(panel, 300, 200));
+  EXPECT_EQ(g_ran, std::vector<std::string>({"other 3", "sizing"}));
+  DiscardPanel(panel);
 }

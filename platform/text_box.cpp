@@ -1,0 +1,114 @@
+#include "platform/text_box.h"
+
+#include <algorithm>
+
+#include "platform/ui_model.h"
+
+namespace platform::ui {
+
+void TextBoxData::Reset(std::string_view t) {
+  text.clear();
+  line_starts.clear();
+  ++reset_generation;
+  Append(t);
+}
+
+void TextBoxData::Append(std::string_view t) {
+  if (t.empty()) return;
+  std::size_t base = text.size();
+  // The appended text opens a line when the old text is empty or ended with a
+  // line end. Starts are pushed in order, so each append costs only its own length.
+  if (base == 0 || text[base - 1] == '\n') line_starts.push_back(base);
+  text.append(t);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\n' && base + i + 1 < text.size()) line_starts.push_back(base + i + 1);
+  }
+}
+
+bool TextBoxData::MakeRoom(std::string_view t, Room* room) {
+  std::size_t bytes = text.size() + t.size();
+  std::size_t lines = line_starts.size() + 1;
+  for (char c : t) lines += c == '\n';
+  bool textFits = text.capacity() >= bytes, linesFit = line_starts.capacity() >= lines;
+  if (textFits && linesFit) return true;
+  if ((!textFits && room->text.capacity() < bytes) ||
+      (!linesFit && room->line_starts.capacity() < lines)) {
+    room->text_bytes = textFits ? 0 : std::max(bytes, 2 * text.capacity());
+    room->lines = linesFit ? 0 : std::max(lines, 2 * line_starts.capacity());
+    return false;
+  }
+  // A copy into pages already touched; the old buffers leave with `room`.
+  if (!textFits) {
+    room->text.assign(text);
+    text.swap(room->text);
+  }
+  if (!linesFit) {
+    room->line_starts.assign(line_starts.begin(), line_starts.end());
+    line_starts.swap(room->line_starts);
+  }
+  return true;
+}
+
+void TextBoxData::Room::Prepare() {
+  if (text.capacity() < text_bytes) {
+    std::string fresh;
+    fresh.resize(text_bytes);  // touches every page now
+    fresh.clear();             // and keeps them
+    text.swap(fresh);
+  }
+  if (line_starts.capacity() < lines) {
+    std::vector<std::size_t> fresh(lines);
+    fresh.clear();
+    line_starts.swap(fresh);
+  }
+}
+
+int TextBoxData::LineCount() const { return static_cast<int>(line_starts.size()); }
+
+std::string TextBoxData::Line(int index) const {
+  if (index < 0 || index >= LineCount()) return {};
+  std::size_t start = line_starts[index];
+  std::size_t end = text.find('\n', start);
+  if (end == std::string::npos) end = text.size();
+  return text.substr(start, end - start);
+}
+
+}  // namespace platform::ui
+
+using namespace platform::ui;  // NOLINT
+
+namespace {
+template <typename F>
+int WithTextBox(int panel, int control, bool touch, F&& f) {
+  return WithModel([&](Model& m) {
+    Target t;
+    if (int e = Resolve(m, panel, control, &t)) return e;
+    if (!t.control->textbox) return int(UIE_BAD_TYPE);
+    int r = f(*t.control->textbox);
+    if (r >= 0 && touch) m.Touch(panel, control);
+    return r;
+  });
+}
+}  // namespace
+
+int ResetTextBox(int panel, int control, std::string_view text) {
+  return WithTextBox(panel, control, true, [&](TextBoxData& tb) {
+    tb.Reset(text);
+    return 0;
+  });
+}
+
+int GetNumTextBoxLines(int panel, int control, int* lines) {
+  return WithTextBox(panel, control, false, [&](TextBoxData& tb) {
+    *lines = tb.LineCount();
+    return 0;
+  });
+}
+
+int GetTextBoxLine(int panel, int control, int index, std::string* line) {
+  return WithTextBox(panel, control, false, [&](TextBoxData& tb) {
+    if (index < 0 || index >= tb.LineCount()) return int(UIE_OUT_OF_RANGE);
+    *line = tb.Line(index);
+    return 0;
+  });
+}

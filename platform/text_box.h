@@ -1,0 +1,37 @@
+// A text box's content. It holds whole read-outs (many megabytes) that a
+// timer thread appends to line by line, so lines are indexed as the text
+// grows: an append costs only its own length, and line i is found without
+// rescanning. Lives inside the model and is touched only under its lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+
+struct TextBoxData {
+  std::string text;
+  std::vector<std::size_t> line_starts;  // offset of each line's first byte
+  std::uint64_t reset_generation = 0;    // bumps when the text is replaced
+  void Reset(std::string_view t);
+  void Append(std::string_view t);
+  // Larger buffers made outside the model's lock: growing a text of many
+  // megabytes in place (a copy into fresh pages) held the lock, and so the
+  // window's thread, for a tenth of a second.
+  struct Room {
+    std::string text;
+    std::vector<std::size_t> line_starts;
+    std::size_t text_bytes = 0, lines = 0;  // what Prepare must provide
+    void Prepare();                          // without the model's lock
+  };
+  // True when `t` can be appended without growing a buffer in place: either
+  // they have room, or `room` is large enough and takes over. Otherwise
+  // false, with the sizes that `room` must be prepared for.
+  bool MakeRoom(std::string_view t, Room* room);
+  int LineCount() const;
+  std::string Line(int index) const;
+};
+
+}  // namespace platform::ui
