@@ -1,6 +1,10 @@
 #include "platform/uir_format.h"
 
+#include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -148,6 +152,38 @@ const PanelDef* ResourceFile::FindByName(const std::string& name) const {
   return nullptr;
 }
 
+// A control's initial value as the loader reads it: numbers must be finite
+// and, where the control holds an int, fit one; an LED's value is a colour.
+static bool ValueFits(const ControlDef& d) {
+  switch (d.kind) {
+    case ui::Kind::TextMsg:
+    case ui::Kind::String:
+    case ui::Kind::TextBox:
+      return true;
+    case ui::Kind::Led: {
+      errno = 0;
+      char* end = nullptr;
+      long long colour = std::strtoll(d.value.c_str(), &end, 0);
+      return errno == 0 && end != d.value.c_str() && *end == '\0' && colour >= 0 &&
+             colour <= 0xFFFFFF;
+    }
+    case ui::Kind::Ring: {
+      int v = 0;
+      auto [p, ec] = std::from_chars(d.value.data(), d.value.data() + d.value.size(), v);
+      return ec == std::errc() && p == d.value.data() + d.value.size();
+    }
+    default: {
+      double v = 0;
+      auto [p, ec] = std::from_chars(d.value.data(), d.value.data() + d.value.size(), v);
+      if (ec != std::errc() || p != d.value.data() + d.value.size() || !std::isfinite(v)) {
+        return false;
+      }
+      return d.is_double || d.kind == ui::Kind::Gauge ||
+             (v >= -2147483648.0 && v <= 2147483647.0);
+    }
+  }
+}
+
 bool Parse(const std::string& utf8Text, ResourceFile* out, std::string* error) {
   ResourceFile file;
   std::istringstream in(utf8Text);
@@ -271,13 +307,24 @@ bool Parse(const std::string& utf8Text, ResourceFile* out, std::string* error) {
     }
     if (!c.done()) return fail("unexpected quoted text");
     if (d.kind == ui::Kind::Ring && d.items.empty()) return fail("a ring needs items");
+    if (d.has_range && !(std::isfinite(d.min_value) && std::isfinite(d.max_value) &&
+                         d.min_value <= d.max_value)) {
+      return fail("range takes MIN <= MAX");
+    }
+    if (d.has_value && !ValueFits(d)) return fail("value does not fit a " + kindWord);
     file.panels.back().controls.push_back(std::move(d));
   }
 
   // Number pages after the panels, and controls across the file.
   int maxResource = 0;
+  int pages = 0;
   for (const auto& p : file.panels) {
     if (!p.is_page && p.resource_id > maxResource) maxResource = p.resource_id;
+    if (p.is_page) ++pages;
+  }
+  if (maxResource > INT_MAX - pages) {
+    lineNo = 0;
+    return fail("resource numbers leave no room to number the pages after them");
   }
   int nextPage = maxResource + 1;
   int nextControl = 2;

@@ -67,6 +67,16 @@ TEST(ResourceFile, DamagedFilesAreRefusedWithTheirLine) {
       {"panel P resource 1\nring P_R at 1 1\n", "line 2: a ring needs items"},
       {"panel P resource 1\ncommand P_X label \"\xE2\x82\xAC\xE2\x84\x96\"\n", "line 2: text holds"},
       {"panel P\n", "line 1: panel needs a resource number"},
+      // numbers that would overflow an int when loaded
+      {"panel P resource 1\nnumeric P_N value 1e10\n", "line 2: value does not fit"},
+      {"panel P resource 1\nnumeric P_N value nan\n", "line 2: value does not fit"},
+      {"panel P resource 1\nring P_R item \"a\" 0 value 2147483648\n", "line 2: value does not fit"},
+      {"panel P resource 1\nring P_R item \"a\" 0 value 1e10\n", "line 2: value does not fit"},
+      {"panel P resource 1\nled P_L value 0x1000000\n", "line 2: value does not fit"},
+      {"panel P resource 1\nnumeric P_N range nan 1\n", "line 2: range takes MIN <= MAX"},
+      {"panel P resource 1\nnumeric P_N range 5 1\n", "line 2: range takes MIN <= MAX"},
+      {"panel P resource 2147483648\n", "line 1: resource takes a number"},
+      {"panel P resource 2147483647\ntab P_T\npage Q in P_T\n", "line 0: resource numbers leave no room"},
   };
   for (const auto& c : cases) {
     platform::uir::ResourceFile res;
