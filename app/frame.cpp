@@ -1,10 +1,28 @@
 #include "app/callbacks.h"
 #include "app/state.h"
+#include "app/texts.h"
 #include "memory/flash.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "ui/Pendral_V2_6.h"
+
+namespace {
+
+// Exit, by its button or the window's close box: the window's state is kept
+// for the next start and the event loop ends; main then stops the timers.
+// A failed save still ends the program, but the user learns that the
+// settings are not kept.
+void leave_program() {
+  // A read-out on its timer's thread ends first, back at 9600 baud.
+  stop_flash_readout_for_exit();
+  if (SavePanelState(main_panel, kPanelStateFile, 1) < 0) {
+    error_popup(texts::panel_state_not_saved_title, texts::panel_state_not_saved, kPanelStateFile);
+  }
+  QuitUserInterface(0);
+}
+
+}  // namespace
 
 PANEL_CALLBACK(mainpanel_callback) {
   if (event == EVENT_PANEL_SIZING) {
@@ -12,16 +30,12 @@ PANEL_CALLBACK(mainpanel_callback) {
     GetPanelAttribute(main_panel, ATTR_WIDTH, &width);
     GetPanelAttribute(main_panel, ATTR_HEIGHT, &height);
   }
+  if (event == EVENT_CLOSE) leave_program();
   return 0;
 }
 
 CTRL_CALLBACK(quit_program) {
-  if (event == EVENT_COMMIT) {
-    // A read-out on its timer's thread ends first, back at 9600 baud.
-    stop_flash_readout_for_exit();
-    SavePanelState(main_panel, kPanelStateFile, 1);
-    QuitUserInterface(0);
-  }
+  if (event == EVENT_COMMIT) leave_program();
   return 0;
 }
 

@@ -398,6 +398,15 @@ inline constexpr BilingualText busy_communication =
 
 // ---- app: start-up, Exit ------------------------------------------------------
 
+// Exit could not keep the window's settings (language, COM port, ...) for the
+// next start; the program ends all the same. %s: the panel-state file.
+inline constexpr BilingualText panel_state_not_saved_title = bilingual<"Achtung", "Attention">;
+inline constexpr BilingualText panel_state_not_saved =
+    bilingual<"Die Einstellungen des Fensters konnten nicht in \"%s\" gespeichert werden.\n\n"
+              "Beim nächsten Start gelten die bisher gespeicherten Einstellungen.",
+              "The window settings could not be saved to \"%s\".\n\n"
+              "The next start uses the settings saved before.">;
+
 // ---- link: the port check, the line's lease -----------------------------------
 
 inline constexpr BilingualText port_check_title = bilingual<"Achtung", "Error!">;
@@ -542,6 +551,16 @@ inline constexpr BilingualText readback_interval =
 inline constexpr BilingualText readback_succeeded =
     bilingual<"\nProgramm erfolgreich ausgelesen!", "\nSuccessfully read logger program!">;
 
+
+// The additional-commands file is read only up to a limit. %s: the file,
+// %d: the limit in kilobytes.
+inline constexpr BilingualText additional_commands_too_large_title =
+    bilingual<"Achtung", "Attention">;
+inline constexpr BilingualText additional_commands_too_large =
+    bilingual<"Die Datei \"%s\" ist größer als %d KB.\n\n"
+              "Nur die Befehle bis zu dieser Grenze werden übernommen.",
+              "The file \"%s\" is larger than %d KB.\n\n"
+              "Only the commands up to this limit are used.">;
 
 // ---- programming: configuration file -------------------------------------------
 

@@ -30,6 +30,10 @@ class FrontEnd {
   virtual void ProcessDrawEvents() = 0;
   virtual void ProcessSystemEvents() = 0;
   virtual void SetMouseCursor(int cursor) = 0;
+  // Called on the dispatching thread as a user's action ends, while its
+  // callbacks still count as running: input that arrived during them and is
+  // still queued is to be dropped, not run afterwards.
+  virtual void DropQueuedInput() {}
 };
 
 // Installs the front end that InitRunTimeEngine starts; replaces any earlier one.

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/frontend.h"
 #include "platform/ui_model.h"
 
 namespace platform::ui {
@@ -43,6 +44,21 @@ struct Running {
   Running& operator=(const Running&) = delete;
 };
 
+// A user's action: its callbacks count as running until the front end has
+// dropped the input that arrived meanwhile.
+class UserAction {
+ public:
+  UserAction() { ++t_callbackDepth; }
+  ~UserAction() {
+    if (t_callbackDepth == 1) {
+      if (auto f = CurrentFrontEnd()) f->DropQueuedInput();
+    }
+    --t_callbackDepth;
+  }
+  UserAction(const UserAction&) = delete;
+  UserAction& operator=(const UserAction&) = delete;
+};
+
 // A user action that arrives while a callback runs is dropped whole. The
 // control is marked changed, so a front end whose widget took the input
 // already shows the model's value again.
@@ -79,12 +95,14 @@ int DispatchPanelEvent(int panel, int event, int eventData1, int eventData2) {
 
 bool UserPress(int panel, int control) {
   if (Dropped(panel, control)) return false;
+  UserAction action;
   DispatchControlEvent(panel, control, EVENT_COMMIT);
   return true;
 }
 
 bool UserSetInt(int panel, int control, int value) {
   if (Dropped(panel, control) || SetCtrlVal(panel, control, value) < 0) return false;
+  UserAction action;
   DispatchControlEvent(panel, control, EVENT_VAL_CHANGED);
   DispatchControlEvent(panel, control, EVENT_COMMIT);
   return true;
@@ -92,6 +110,7 @@ bool UserSetInt(int panel, int control, int value) {
 
 bool UserSetDouble(int panel, int control, double value) {
   if (Dropped(panel, control) || SetCtrlVal(panel, control, value) < 0) return false;
+  UserAction action;
   DispatchControlEvent(panel, control, EVENT_VAL_CHANGED);
   DispatchControlEvent(panel, control, EVENT_COMMIT);
   return true;
@@ -99,6 +118,7 @@ bool UserSetDouble(int panel, int control, double value) {
 
 bool UserTypeText(int panel, int control, std::string_view text) {
   if (Dropped(panel, control)) return false;
+  UserAction action;
   bool ok = WithModel([&](Model& m) {
     Target t;
     if (Resolve(m, panel, control, &t) != 0 || t.control->kind != Kind::String) return false;
@@ -117,17 +137,20 @@ bool UserTypeText(int panel, int control, std::string_view text) {
 
 bool UserCommitText(int panel, int control) {
   if (Dropped(panel, control)) return false;
+  UserAction action;
   DispatchControlEvent(panel, control, EVENT_COMMIT);
   return true;
 }
 
 bool UserSelectTab(int panel, int control, int page) {
   if (Dropped(panel, control)) return false;
+  UserAction action;
   return SetActiveTabPage(panel, control, page) == 0;
 }
 
 bool UserEditCell(int panel, int control, Point cell, std::string_view text) {
   if (Dropped(panel, control)) return false;
+  UserAction action;
   bool ok = WithModel([&](Model& m) {
     Target t;
     if (Resolve(m, panel, control, &t) != 0 || !t.control->table) return false;
@@ -147,15 +170,24 @@ bool UserEditCell(int panel, int control, Point cell, std::string_view text) {
 
 bool UserCommitCell(int panel, int control, Point cell) {
   if (Dropped(panel, control) || SetActiveTableCell(panel, control, cell) < 0) return false;
+  UserAction action;
   DispatchControlEvent(panel, control, EVENT_COMMIT);
   return true;
 }
 
 bool UserSelectCellRingItem(int panel, int control, Point cell, std::string_view item) {
   if (Dropped(panel, control) || SetActiveTableCell(panel, control, cell) < 0) return false;
+  UserAction action;
   if (SetTableCellVal(panel, control, cell, item) < 0) return false;
   DispatchControlEvent(panel, control, EVENT_VAL_CHANGED);
   DispatchControlEvent(panel, control, EVENT_COMMIT);
+  return true;
+}
+
+bool UserClosePanel(int panel) {
+  if (CallbackRunning()) return false;
+  UserAction action;
+  DispatchPanelEvent(panel, EVENT_CLOSE);
   return true;
 }
 
@@ -170,6 +202,7 @@ bool UserResizePanel(int panel, int width, int height) {
     return true;
   });
   if (!ok || CallbackRunning()) return false;
+  UserAction action;
   DispatchPanelEvent(panel, EVENT_PANEL_SIZING);
   return true;
 }

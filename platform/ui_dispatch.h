@@ -54,5 +54,6 @@ bool UserEditCell(int panel, int control, Point cell, std::string_view text);
 bool UserCommitCell(int panel, int control, Point cell);        // edit done, button cell click
 bool UserSelectCellRingItem(int panel, int control, Point cell, std::string_view item);
 bool UserResizePanel(int panel, int width, int height);
+bool UserClosePanel(int panel);                                 // close box: EVENT_CLOSE
 
 }  // namespace platform::ui

@@ -17,6 +17,7 @@
 // ---- events -----------------------------------------------------------------
 inline constexpr int EVENT_COMMIT = 1;
 inline constexpr int EVENT_VAL_CHANGED = 2;
+inline constexpr int EVENT_CLOSE = 12;  // a panel's close box (panel callbacks)
 inline constexpr int EVENT_TIMER_TICK = 15;
 inline constexpr int EVENT_DISCARD = 21;
 inline constexpr int EVENT_PANEL_SIZING = 37;

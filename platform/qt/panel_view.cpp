@@ -58,9 +58,11 @@ void PanelView::resizeEvent(QResizeEvent* event) {
 }
 
 void PanelView::closeEvent(QCloseEvent* event) {
-  // The program decides when a panel goes (its Exit and Hide buttons); the
-  // window's close box does nothing, as no panel callback asks for it.
+  // The program decides when a panel goes: the close box only tells the
+  // panel's callback (EVENT_CLOSE), which may end the program as its Exit
+  // button does.
   event->ignore();
+  if (isWindow()) host_.WindowCloseRequested(handle_);
 }
 
 }  // namespace platform::qt

@@ -26,6 +26,8 @@ class ViewHost {
   virtual bool UserInputLive() const = 0;
   // The user resized a window.
   virtual void WindowResized(int handle, QSize size) = 0;
+  // The user pressed a window's close box.
+  virtual void WindowCloseRequested(int handle) = 0;
 };
 
 class PanelView : public QWidget {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
 #include <QPointer>
 #include <QStyleFactory>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "platform/frontend.h"
+#include "platform/keep_alive.h"
 #include "platform/qt/panel_view.h"
 #include "platform/qt/popups.h"
 #include "platform/qt/qt_text.h"
@@ -34,6 +36,58 @@ class QtFrontEnd;
 // The front end that created the QApplication; it takes it down at exit if
 // the event loop never ran.
 QtFrontEnd* g_app_owner = nullptr;
+// The front end whose GUI thread the keep-alive hook serves.
+QtFrontEnd* g_keep_alive_owner = nullptr;
+
+// What a person does, as opposed to what the window system does (expose,
+// resize, activation, the desktop's liveness pings).
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While a callback runs on the GUI thread, the user's input to the program's
+// panels is dropped where Qt delivers it, so nothing clicked or typed during
+// an operation runs inside it or after it. Popups (a message, a question, a
+// file dialog) are no panels: they take input as usual.
+class InputGate : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!IsUserInput(event->type()) || !ui::CallbackRunning()) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    if (event->type() == QEvent::Close) event->ignore();
+    return qobject_cast<PanelView*>(widget->window()) != nullptr;
+  }
+};
 
 bool DisplayAvailable(int argc, char* argv[]) {
   if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return true;
@@ -82,6 +136,15 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 
     gui_thread_ = std::this_thread::get_id();
     tearing_down_ = false;
+    if (!input_gate_) {
+      input_gate_ = std::make_unique<InputGate>();
+      QCoreApplication::instance()->installEventFilter(input_gate_.get());
+    }
+    // Waits inside a callback (pauses, serial reads) keep the window alive.
+    g_keep_alive_owner = this;
+    platform::SetKeepAliveHook([] {
+      if (g_keep_alive_owner) g_keep_alive_owner->KeepAlive();
+    });
     {
       std::lock_guard lock(ask_mutex_);
       gui_gone_ = false;
@@ -172,8 +235,27 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 
   void ProcessSystemEvents() override {
     if (!OnGuiThread()) return;
+    KeepAlive();
+  }
+
+  void DropQueuedInput() override {
+    // Only after an operation that waited (and kept the window alive): input
+    // queued during a quick callback is ordinary typing ahead. Called while
+    // the callback still counts as running, so the gate drops what arrived
+    // after the last keep-alive pass.
+    if (!OnGuiThread() || !kept_alive_) return;
+    kept_alive_ = false;
+    if (!tearing_down_) QCoreApplication::processEvents();
+  }
+
+  // Paints what changed and handles the window system's events; the user's
+  // input meanwhile is dropped by the gate while a callback runs.
+  void KeepAlive() {
+    if (!OnGuiThread() || tearing_down_) return;
+    kept_alive_ = true;
     ApplyPending();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ApplyPending();
   }
 
   void SetMouseCursor(int cursor) override {
@@ -195,6 +277,10 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 
   bool UserInputLive() const override { return !applying_ && !tearing_down_; }
 
+  void WindowCloseRequested(int handle) override {
+    if (UserInputLive()) ui::UserClosePanel(handle);
+  }
+
   void WindowResized(int handle, QSize size) override {
     if (!UserInputLive()) return;
     int width = 0, height = 0;
@@ -207,6 +293,14 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 
   void TearDown() {
     tearing_down_ = true;
+    if (g_keep_alive_owner == this) {
+      g_keep_alive_owner = nullptr;
+      platform::SetKeepAliveHook(nullptr);
+    }
+    if (input_gate_ && QCoreApplication::instance()) {
+      QCoreApplication::instance()->removeEventFilter(input_gate_.get());
+    }
+    input_gate_.reset();
     {
       std::lock_guard lock(ask_mutex_);
       gui_gone_ = true;
@@ -360,6 +454,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 
   int argc_ = 0;
   std::unique_ptr<QApplication> owned_app_;
+  std::unique_ptr<InputGate> input_gate_;
   // Lives on the GUI thread: posted calls run in its event loop.
   std::unique_ptr<QObject> gui_;
   std::thread::id gui_thread_;
@@ -374,6 +469,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   bool applying_ = false;
   bool tearing_down_ = false;
   bool wait_cursor_ = false;
+  bool kept_alive_ = false;
 
   std::mutex ask_mutex_;
   std::condition_variable ask_cv_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "app/main.h"
 #include "platform/utility.h"
@@ -30,15 +31,20 @@ void CopyResourceFile(const std::string& dropPanel = "") {
   }
 }
 
+void PressExit() { platform::ui::UserPress(main_panel, MAINPANEL_EXIT); }
+
 // Runs the program's start-up on the headless front end; `inside` runs in
-// the event loop (the window is up), then Exit is pressed.
-int RunProgram(const std::function<void()>& inside) {
+// the event loop (the window is up), then `leave` ends it (Exit is pressed).
+int RunProgram(const std::function<void()>& inside,
+               const std::function<void()>& leave = PressExit,
+               std::vector<platform::ui::PopupRecord>* popups = nullptr) {
   auto front = std::make_shared<platform::ui::HeadlessFrontEnd>();
   platform::ui::InstallFrontEnd(front);
-  front->Post([inside] {
+  front->Post([inside, leave] {
     inside();
-    platform::ui::UserPress(main_panel, MAINPANEL_EXIT);
+    leave();
   });
+  if (popups) front->SetPopupObserver([popups](const auto& p) { popups->push_back(p); });
   char name[] = "ostrell-config";
   char* argv[] = {name, nullptr};
   int r = app_main(1, argv);
@@ -106,6 +112,55 @@ TEST(Startup, ExitSavesTheStateThatTheNextStartApplies) {
               EXPECT_EQ(columns, 5) << "the SDI-12 table of the recalled type";
             }),
             0);
+}
+
+TEST(Startup, TheWindowsCloseBoxLeavesAsExitDoes) {
+  WorkDir dir;
+  CopyResourceFile();
+  ASSERT_EQ(RunProgram([] { platform::ui::UserSetInt(main_panel, MAINPANEL_LANGUAGE, 1); },
+                       [] { EXPECT_TRUE(platform::ui::UserClosePanel(main_panel)); }),
+            0);
+  EXPECT_NE(dir.Read(kPanelStateFile).find("MAINPANEL_LANGUAGE=1"), std::string::npos);
+}
+
+TEST(Startup, AFailedSaveAtExitIsToldAndTheProgramStillEnds) {
+  WorkDir dir;
+  CopyResourceFile();
+  // A folder in the state file's place: nothing can be saved there.
+  fs::create_directories(dir.path() / kPanelStateFile / "inside");
+  std::vector<platform::ui::PopupRecord> popups;
+  ASSERT_EQ(RunProgram([] { platform::ui::UserSetInt(main_panel, MAINPANEL_LANGUAGE, 1); },
+                       PressExit, &popups),
+            0);
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].title, "Attention");
+  EXPECT_NE(popups[0].text.find("could not be saved to \"OstrellV2.6.0_ConfigurationFile.pcf\""),
+            std::string::npos)
+      << popups[0].text;
+  EXPECT_TRUE(fs::is_directory(dir.path() / kPanelStateFile / "inside"));
+}
+
+// Values that once overflowed an int on their way to a control (the COM port
+// became -2147483648) are refused like any damaged value.
+TEST(Startup, StateFileNumbersOutOfRangeKeepTheResourceValues) {
+  WorkDir dir;
+  CopyResourceFile();
+  int resourceLanguage = -1, resourcePort = -1;
+  ASSERT_EQ(RunProgram([&] {
+              resourceLanguage = IntOf(main_panel, MAINPANEL_LANGUAGE);
+              resourcePort = IntOf(main_panel, MAINPANEL_COMPORT);
+            }),
+            0);
+  for (const char* lines : {"MAINPANEL_LANGUAGE=1e10\nMAINPANEL_COMPORT=nan\n",
+                            "MAINPANEL_LANGUAGE=-1\nMAINPANEL_COMPORT=2147483648\n",
+                            "MAINPANEL_LANGUAGE=0.5\nMAINPANEL_COMPORT=-1e300\n"}) {
+    dir.Write(kPanelStateFile, std::string("[1] MAINPANEL\n") + lines);
+    EXPECT_EQ(RunProgram([&] {
+                EXPECT_EQ(IntOf(main_panel, MAINPANEL_LANGUAGE), resourceLanguage) << lines;
+                EXPECT_EQ(IntOf(main_panel, MAINPANEL_COMPORT), resourcePort) << lines;
+              }),
+              0);
+  }
 }
 
 TEST(Startup, DamagedStateFileIsIgnored) {
