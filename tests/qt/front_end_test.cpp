@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -27,12 +28,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include "platform/encoding.h"
 #include "platform/frontend.h"
+#include "platform/keep_alive.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
@@ -56,9 +59,16 @@ std::ostream& operator<<(std::ostream& os, const Event& e) {
 std::mutex g_mutex;
 std::vector<Event> g_events;
 
+// Runs inside the callback of control g_waiting_control's commit.
+int g_waiting_control = 0;
+std::function<void()> g_while_waiting;
+
 int fix_control(int, int control, int event, void*, int, int) {
-  std::lock_guard lock(g_mutex);
-  g_events.push_back({control, event});
+  {
+    std::lock_guard lock(g_mutex);
+    g_events.push_back({control, event});
+  }
+  if (event == EVENT_COMMIT && control == g_waiting_control && g_while_waiting) g_while_waiting();
   return 0;
 }
 int fix_panel(int, int event, void*, int, int) {
@@ -234,6 +244,62 @@ TEST_F(FrontEnd, ValueControlsReportTheUsersChoice) {
       EXPECT_EQ(Int(c.control), c.value);
     }
   }
+}
+
+// A callback that waits (as a logger operation does) keeps the window
+// painting, and what the user types, clicks or closes meanwhile reaches
+// neither the widgets nor the program, then or afterwards.
+TEST_F(FrontEnd, WhileACallbackWaitsTheWindowPaintsAndTakesNoInput) {
+  auto* name = Find<QLineEdit>("FIX_NAME");
+  auto* check = Find<QCheckBox>("FIX_CHECK");
+  auto* button = Find<QPushButton>("FIX_BUTTON");
+  auto* led = Find<QWidget>("FIX_LED");
+  QWidget* window = qttest::Window("FIXPANEL");
+  ASSERT_TRUE(name && check && button && led && window);
+  SetCtrlVal(panel, Id("FIX_NAME"), "before");
+  ASSERT_TRUE(WaitUntil([&] { return name->text() == QStringLiteral("before"); }));
+
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } ledPaints;
+  led->installEventFilter(&ledPaints);
+  bool inputDuring = false;
+  int paintsWhileWaiting = 0;
+  g_waiting_control = Id("FIX_BUTTON");
+  g_while_waiting = [&] {
+    SetCtrlAttribute(panel, Id("FIX_LED"), ATTR_ON_COLOR, VAL_YELLOW);
+    QTimer::singleShot(50, [&] {
+      inputDuring = true;
+      qttest::Type(name, QStringLiteral("xyz"));
+      QTest::mouseClick(check, Qt::LeftButton);
+      window->close();
+    });
+    platform::WaitKeepingAlive(0.4);
+    paintsWhileWaiting = ledPaints.paints;
+  };
+  TakeEvents();
+  QTest::mouseClick(button, Qt::LeftButton);
+  g_while_waiting = nullptr;
+  led->removeEventFilter(&ledPaints);
+
+  EXPECT_TRUE(inputDuring);
+  EXPECT_GT(paintsWhileWaiting, 0) << "the busy colour was painted during the wait";
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(TakeEvents(), (std::vector<Event>{{Id("FIX_BUTTON"), EVENT_COMMIT}}));
+  EXPECT_EQ(name->text(), QStringLiteral("before"));
+  EXPECT_EQ(Text("FIX_NAME"), "before");
+  EXPECT_FALSE(check->isChecked());
+  EXPECT_EQ(Int("FIX_CHECK"), 0);
+  EXPECT_TRUE(window->isVisible());
+
+  // Idle, the close box reaches the panel's callback; the program decides.
+  window->close();
+  EXPECT_EQ(TakeEvents(), (std::vector<Event>{{0, EVENT_CLOSE}}));
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(FrontEnd, ResizingTheWindowIsReportedButSettingItsSizeIsNot) {
