@@ -49,14 +49,16 @@ std::optional<int> SectionIndex(std::string_view line) {
   return index;
 }
 
-// Calls f(line) for each line, without its line end.
+// Calls f(line, raw) for each line: without its line end, and as it stands
+// before its "\n".
 template <typename F>
 void ForEachLine(std::string_view text, F&& f) {
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
+    std::string_view raw = text.substr(0, nl);
+    std::string_view line = raw;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    f(line);
+    f(line, raw);
     if (nl == std::string_view::npos) break;
     text.remove_prefix(nl + 1);
   }
@@ -160,7 +162,7 @@ std::optional<StateValues> ParsePanelState(std::string_view text, int stateIndex
   StateValues values;
   bool inSection = false;
   bool found = false;
-  ForEachLine(text, [&](std::string_view line) {
+  ForEachLine(text, [&](std::string_view line, std::string_view) {
     if (std::optional<int> index = SectionIndex(line)) {
       inSection = *index == stateIndex;
       found = found || inSection;
@@ -177,12 +179,13 @@ std::optional<StateValues> ParsePanelState(std::string_view text, int stateIndex
 
 std::string ReplacePanelStateSection(std::string_view text, int stateIndex,
                                      std::string_view section) {
+  // The other lines are kept byte for byte, their line ends included.
   std::string kept;
   bool skipping = false;
-  ForEachLine(text, [&](std::string_view line) {
+  ForEachLine(text, [&](std::string_view line, std::string_view raw) {
     if (std::optional<int> index = SectionIndex(line)) skipping = *index == stateIndex;
     if (!skipping) {
-      kept.append(line);
+      kept.append(raw);
       kept += '\n';
     }
   });
@@ -190,16 +193,34 @@ std::string ReplacePanelStateSection(std::string_view text, int stateIndex,
   return kept;
 }
 
+std::optional<std::string> FormatPanelState(int panel, int stateIndex) {
+  return WithModel([&](Model& m) -> std::optional<std::string> {
+    Panel* p = m.FindPanel(panel);
+    if (!p) return std::nullopt;
+    return FormatSection(*p, stateIndex);
+  });
+}
+
+int ApplyPanelState(int panel, const StateValues& values) {
+  return WithModel([&](Model& m) {
+    Panel* p = m.FindPanel(panel);
+    if (!p) return int(UIE_NO_PANEL);
+    for (const auto& [name, value] : values) {
+      for (Control& c : p->controls) {
+        if (c.name != name) continue;
+        if (ApplySaved(c, value)) m.Touch(panel, c.id);
+      }
+    }
+    return 0;
+  });
+}
+
 }  // namespace platform::ui
 
 using namespace platform::ui;  // NOLINT
 
 int SavePanelState(int panel, std::string_view file, int stateIndex) {
-  std::optional<std::string> section = WithModel([&](Model& m) -> std::optional<std::string> {
-    Panel* p = m.FindPanel(panel);
-    if (!p) return std::nullopt;
-    return FormatSection(*p, stateIndex);
-  });
+  std::optional<std::string> section = FormatPanelState(panel, stateIndex);
   if (!section) return UIE_NO_PANEL;
   std::string path = platform::text::Cp1252ToUtf8(file);
   // The other sections of the file stay as they were.
@@ -216,15 +237,5 @@ int RecallPanelState(int panel, std::string_view file, int stateIndex) {
   if (!text) return UIE_FILE;
   std::optional<StateValues> values = ParsePanelState(*text, stateIndex);
   if (!values) return UIE_FILE;
-  return WithModel([&](Model& m) {
-    Panel* p = m.FindPanel(panel);
-    if (!p) return int(UIE_NO_PANEL);
-    for (const auto& [name, value] : *values) {
-      for (Control& c : p->controls) {
-        if (c.name != name) continue;
-        if (ApplySaved(c, value)) m.Touch(panel, c.id);
-      }
-    }
-    return 0;
-  });
+  return ApplyPanelState(panel, *values);
 }

@@ -29,5 +29,10 @@ std::optional<StateValues> ParsePanelState(std::string_view text, int stateIndex
 // The text with section stateIndex replaced by section (or section added).
 std::string ReplacePanelStateSection(std::string_view text, int stateIndex,
                                      std::string_view section);
+// The section that saving the panel writes, or nothing for an unknown panel.
+std::optional<std::string> FormatPanelState(int panel, int stateIndex);
+// Sets the panel's controls from parsed values, refusing what a control
+// cannot hold; 0 or UIE_NO_PANEL.
+int ApplyPanelState(int panel, const StateValues& values);
 
 }  // namespace platform::ui

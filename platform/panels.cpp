@@ -70,6 +70,10 @@ int LoadPanel(int parent, std::string_view file, int resourceId) {
     std::fprintf(stderr, "resource file: %s\n", error.c_str());
     return UIE_RESOURCE_FILE;
   }
+  return platform::ui::BuildPanel(res, resourceId);
+}
+
+int platform::ui::BuildPanel(const platform::uir::ResourceFile& res, int resourceId) {
   const platform::uir::PanelDef* def = res.FindByResource(resourceId);
   if (!def || def->is_page) return UIE_NO_SUCH_PANEL;
 

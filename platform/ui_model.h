@@ -117,6 +117,16 @@ auto WithModel(F&& f) {
 // Takes and clears the pending changes.
 Changes TakeChanges();
 
+}  // namespace platform::ui
+namespace platform::uir {
+struct ResourceFile;
+}
+namespace platform::ui {
+
+// LoadPanel's work once the file is parsed: the panel of that resource
+// number and its tab pages, as new panels; a handle or a negative UiError.
+int BuildPanel(const uir::ResourceFile& file, int resourceId);
+
 // ---- the value rules every call on a control follows (model locked) -------------
 struct Target {
   Panel* panel = nullptr;
