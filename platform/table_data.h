@@ -18,13 +18,13 @@ class RingItems {
  public:
   const std::vector<std::string>& list() const { return items_ ? *items_ : Empty(); }
   std::size_t size() const { return list().size(); }
-  void Share(std::shared_ptr<const std::vector<std::string>> items) { items_ = std::move(items); }
+  void Share(std::shared_ptr<std::vector<std::string>> items) { items_ = std::move(items); }
   void Insert(std::size_t index, std::string item);
   void Clear() { items_.reset(); }
 
  private:
   static const std::vector<std::string>& Empty();
-  std::shared_ptr<const std::vector<std::string>> items_;
+  std::shared_ptr<std::vector<std::string>> items_;
 };
 
 struct Cell {

@@ -33,10 +33,12 @@ const std::vector<std::string>& RingItems::Empty() {
 }
 
 void RingItems::Insert(std::size_t index, std::string item) {
-  auto copy = std::make_shared<std::vector<std::string>>(list());
-  if (index > copy->size()) index = copy->size();
-  copy->insert(copy->begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
-  items_ = std::move(copy);
+  // A list of this cell's own grows in place; a shared one is copied first.
+  if (!items_ || items_.use_count() > 1) {
+    items_ = std::make_shared<std::vector<std::string>>(list());
+  }
+  if (index > items_->size()) index = items_->size();
+  items_->insert(items_->begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
 }
 
 }  // namespace platform::ui
@@ -285,7 +287,7 @@ int SetTableCellRangeRingItems(int panel, int control, Rect range,
         if (t.rows[r - 1][c - 1].type != VAL_CELL_RING) return int(UIE_BAD_TYPE);
       }
     }
-    auto shared = std::make_shared<const std::vector<std::string>>(items);
+    auto shared = std::make_shared<std::vector<std::string>>(items);
     for (int r = range.top; r < range.top + range.height; ++r) {
       for (int c = range.left; c < range.left + range.width; ++c) {
         t.rows[r - 1][c - 1].ring_items.Share(shared);

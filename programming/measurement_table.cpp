@@ -1,6 +1,7 @@
 #include "programming/measurement_table.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ constexpr int kInvalidCellColour = 0xFF0000;
 
 constexpr const char* kAdditionalCommandsFile = "OstrellRS485_Additional_Commands.txt";
 constexpr int kMaxCommandLength = 1000;
+// Far more commands than anyone picks from a list, and little memory, as
+// all 200 rows share the one list; a larger file is read up to here.
+constexpr std::size_t kMaxAdditionalCommandsBytes = 1024 * 1024;
 
 struct ColumnSetup {
   int width;
@@ -65,20 +69,28 @@ int TableColumns() {
 }
 
 // The user's own extra commands, one per line; a missing file just means
-// none. The file is the user's, so nothing in it is judged or trimmed.
+// none. The file is the user's, so nothing in it is judged or trimmed, but
+// only so much of it is taken, with a message, so no file exhausts memory.
 std::vector<std::string> ReadAdditionalCommands() {
   std::vector<std::string> items;
-  int file = OpenFile(kAdditionalCommandsFile, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII);
-  if (file < 0) return items;
+  FileHandle file(OpenFile(kAdditionalCommandsFile, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII));
+  if (!file.ok()) return items;
+  std::size_t bytes = 0;
   std::string line;
   for (;;) {
     line.clear();
-    if (ReadLine(file, &line, kMaxCommandLength) < 0) break;  // end of file or read error
+    if (ReadLine(file.get(), &line, kMaxCommandLength) < 0) break;  // end of file or read error
     // A CR inside a line ends the item, as does a NUL of a damaged file.
     line.resize(std::min(line.size(), line.find_first_of(std::string_view("\r\n\0", 3))));
+    bytes += line.size() + 1;
+    if (bytes > kMaxAdditionalCommandsBytes) {
+      error_popup(texts::additional_commands_too_large_title,
+                  texts::additional_commands_too_large, kAdditionalCommandsFile,
+                  static_cast<int>(kMaxAdditionalCommandsBytes / 1024));
+      break;
+    }
     items.push_back(line);
   }
-  CloseFile(file);
   return items;
 }
 
@@ -99,8 +111,7 @@ void SetUpColumns(const ColumnSetup* columns, int count) {
   }
 }
 
-void AppendRows(int lastColumn, const std::vector<std::string>& builtIn,
-                const std::vector<std::string>& extra) {
+void AppendRows(int lastColumn, const std::vector<std::string>& commands) {
   for (int row = 1; row <= kTableRows; ++row) {
     InsertTableRows(tab_program, TAB_PROGRAM_TABLE, -1, 1, VAL_CELL_STRING);
     Point step = MakePoint(1, row);
@@ -118,16 +129,12 @@ void AppendRows(int lastColumn, const std::vector<std::string>& builtIn,
     }
     set_measurement_row_state(row, active, lastColumn, RowColouring::KeepActiveCell);
 
-    Point command = MakePoint(lastColumn, row);
-    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, command, ATTR_CELL_TYPE,
-                          VAL_CELL_RING);
-    for (const auto& item : builtIn) {
-      InsertTableCellRingItem(tab_program, TAB_PROGRAM_TABLE, command, -1, item);
-    }
-    for (const auto& item : extra) {
-      InsertTableCellRingItem(tab_program, TAB_PROGRAM_TABLE, command, -1, item);
-    }
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(lastColumn, row),
+                          ATTR_CELL_TYPE, VAL_CELL_RING);
   }
+  // Every row offers the same commands: one list, held once.
+  SetTableCellRangeRingItems(tab_program, TAB_PROGRAM_TABLE,
+                             MakeRect(1, lastColumn, kTableRows, 1), commands);
 }
 
 // ---- live checks ---------------------------------------------------------------
@@ -273,10 +280,14 @@ CTRL_CALLBACK(select_logger_type) {
     SetUpColumns(kRs485Columns, 6);
     // Hidden while 200 rows with their command lists go in, shown once below.
     SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
-    AppendRows(6, kRs485Commands, ReadAdditionalCommands());
+    std::vector<std::string> commands = kRs485Commands;
+    std::vector<std::string> extra = ReadAdditionalCommands();
+    commands.insert(commands.end(), std::make_move_iterator(extra.begin()),
+                    std::make_move_iterator(extra.end()));
+    AppendRows(6, commands);
   } else if (is_sdi12_type(type)) {
     SetUpColumns(kSdi12Columns, 5);
-    AppendRows(5, kSdi12Commands, {});
+    AppendRows(5, kSdi12Commands);
   }
 
   SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1);

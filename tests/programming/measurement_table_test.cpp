@@ -325,6 +325,29 @@ TEST_F(TableTest, CommandsFileIsReadAfreshAtEveryBuild) {
   EXPECT_EQ(RingItems(6, 1), kBuiltIn);
 }
 
+// No file may exhaust memory: what lies past the limit is left out, and the
+// user learns it; the commands before it stay, and a file within the limit
+// gives no message.
+TEST_F(TableTest, CommandsFileIsReadUpToItsLimitWithAMessage) {
+  const std::string line = std::string(998, 'C') + "\r\n";  // 999 bytes of an item each
+  std::string file;
+  for (int i = 0; i < 1100; ++i) file += line;
+  WriteCommandsFile(file);
+  StartApp(1, 1);
+  auto items = RingItems(6, 200);
+  EXPECT_EQ(items.size(), 6u + 1049u) << "the lines within 1024 KB";
+  auto popups = front->Popups();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].title, "Attention");
+  EXPECT_NE(popups[0].text.find("is larger than 1024 KB"), std::string::npos) << popups[0].text;
+
+  front->ClearPopups();
+  WriteCommandsFile(std::string(line).append(line));
+  SelectType(1);
+  EXPECT_EQ(RingItems(6, 1).size(), 8u);
+  EXPECT_TRUE(front->Popups().empty());
+}
+
 TEST_F(TableTest, CommandsFileThatIsNoFileIsIgnored) {
   std::filesystem::create_directory(kCommandsFile);
   StartApp(0, 1);
