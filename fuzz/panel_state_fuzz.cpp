@@ -73,5 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  first.c_str(), second.c_str());
     std::abort();
   }
+  // No front end takes the changes; dropped here, they do not pile up.
+  platform::ui::TakeChanges();
   return 0;
 }

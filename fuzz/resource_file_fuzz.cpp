@@ -47,5 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(handle > 0);
     Check(DiscardPanel(handle) == 0);
   }
+  // No front end takes the changes; dropped here, they do not pile up.
+  platform::ui::TakeChanges();
   return 0;
 }
