@@ -61,7 +61,9 @@ int ShowConfirm(QWidget* parent, const QString& title, const QString& text) {
   box.setText(text);
   QPushButton* yes = box.addButton(words.yes, QMessageBox::YesRole);
   QPushButton* no = box.addButton(words.no, QMessageBox::NoRole);
-  box.setDefaultButton(yes);
+  // The program asks before it overwrites or erases: a key pressed out of
+  // habit (Enter, Escape) or the close box must never say yes.
+  box.setDefaultButton(no);
   box.setEscapeButton(no);
   box.exec();
   return box.clickedButton() == yes ? 1 : 0;
