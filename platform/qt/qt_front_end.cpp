@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,22 @@ bool DisplayAvailable(int argc, char* argv[]) {
   return false;
 }
 
+const QEvent::Type kRunTask = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Runs the front end's posted tasks, one per wake-up event, on its thread.
+class TaskRunner : public QObject {
+ public:
+  explicit TaskRunner(std::function<void()> runOne) : run_one_(std::move(runOne)) {}
+  bool event(QEvent* event) override {
+    if (event->type() != kRunTask) return QObject::event(event);
+    run_one_();
+    return true;
+  }
+
+ private:
+  std::function<void()> run_one_;
+};
+
 class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
  public:
   ~QtFrontEnd() override {
@@ -151,7 +168,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     }
     {
       std::lock_guard lock(post_mutex_);
-      gui_ = std::make_unique<QObject>();
+      gui_ = std::make_unique<TaskRunner>([this] { RunOneTask(); });
     }
     // Changes made before the front end could take them.
     if (scheduled_) Post([this] { ApplyPending(); });
@@ -311,10 +328,13 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     views_.clear();
     for (auto& [handle, window] : windows_) delete window.data();
     windows_.clear();
+    std::unique_ptr<TaskRunner> gone;
     {
       std::lock_guard lock(post_mutex_);
-      gui_.reset();
+      gone = std::move(gui_);
+      tasks_.clear();
     }
+    gone.reset();
     if (g_app_owner == this) g_app_owner = nullptr;
     owned_app_.reset();
   }
@@ -324,11 +344,28 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   bool OnGuiThread() const { return std::this_thread::get_id() == gui_thread_ && gui_; }
 
   // Queues a task for the GUI thread; false when there is no GUI to run it.
+  // The task waits in a queue of our own, under our own mutex, and Qt's event
+  // queue carries only a wake-up with nothing in it: so the hand-over from
+  // the posting thread (a timer's, a worker's) to the GUI thread is one that
+  // ThreadSanitizer sees, although Debian's Qt is not built for it.
   bool Post(std::function<void()> task) {
     std::lock_guard lock(post_mutex_);
     if (!gui_) return false;
-    QMetaObject::invokeMethod(gui_.get(), std::move(task), Qt::QueuedConnection);
+    tasks_.push_back(std::move(task));
+    QCoreApplication::postEvent(gui_.get(), new QEvent(kRunTask));
     return true;
+  }
+
+  // On the GUI thread, one task per wake-up, in the order they came.
+  void RunOneTask() {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(post_mutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
   }
 
   // Shows a popup on the GUI thread and returns its answer. A worker thread
@@ -456,7 +493,8 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   std::unique_ptr<QApplication> owned_app_;
   std::unique_ptr<InputGate> input_gate_;
   // Lives on the GUI thread: posted calls run in its event loop.
-  std::unique_ptr<QObject> gui_;
+  std::unique_ptr<TaskRunner> gui_;
+  std::deque<std::function<void()>> tasks_;  // under post_mutex_
   std::thread::id gui_thread_;
   std::mutex post_mutex_;
   std::atomic<bool> scheduled_{false};
