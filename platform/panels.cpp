@@ -23,6 +23,7 @@ Control MakeControl(const uir::ControlDef& d) {
   c.read_only = d.indicator;
   c.bold = d.bold;
   c.font_size = d.font_size;
+  c.digits = d.digits;
   c.max_length = d.max_length;
   c.is_double = d.is_double || d.kind == Kind::Gauge;
   c.items = d.items;

@@ -45,6 +45,7 @@ struct ControlState {
   bool read_only = false;  // indicator mode
   bool bold = false;
   int font_size = 0;       // 0: the front end's default
+  int digits = 0;          // whole numbers shown with at least this many digits (07)
   int text_bgcolor = VAL_WHITE;
   int on_color = VAL_GRAY;
   int max_length = -1;

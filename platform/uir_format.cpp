@@ -289,6 +289,8 @@ bool Parse(const std::string& utf8Text, ResourceFile* out, std::string* error) {
         d.has_range = true;
       } else if (key == "font") {
         if (!c.Int(&d.font_size)) return fail("font takes a point size");
+      } else if (key == "digits") {
+        if (!c.Int(&d.digits) || d.digits < 0 || d.digits > 10) return fail("digits takes 0 to 10");
       } else if (key == "masked") {
         d.masked = true;
       } else if (key == "dimmed") {

@@ -10,7 +10,7 @@
 // A line starts with a kind and a NAME ("-" for an anonymous decoration),
 // followed by keys:
 //   at X Y | size W H | label "t" | title "t" | value "t"|N | item "label" N (repeats)
-//   callback NAME | maxlen N | range MIN MAX | font N | resource N | in TABCONTROL
+//   callback NAME | maxlen N | range MIN MAX | font N | digits N | resource N | in TABCONTROL
 //   flags: masked dimmed hidden indicator bold double
 // Controls belong to the panel or page line above them. Quoted texts are
 // UTF-8 with the escapes \n \" \\ and are held as Windows-1252 after parsing.
@@ -42,6 +42,7 @@ struct ControlDef {
   bool has_range = false;
   double min_value = 0, max_value = 0;
   int font_size = 0;
+  int digits = 0;  // numbers: at least this many digits, leading zeros
   bool masked = false, dimmed = false, hidden = false, indicator = false, bold = false,
        is_double = false;
   std::vector<std::string> pages;  // tab: page names, filled from the page lines

@@ -99,7 +99,7 @@ void ControlView::Place(const ControlState& s) {
   field_->setProperty("layoutRect", QRect(s.x, s.y, s.width, s.height));
   if (Captioned() && !s.label.empty()) {
     if (!caption_) {
-      caption_ = new QLabel(&panel_);
+      caption_ = new QLabel(panel_.canvas());
       caption_->setTextFormat(Qt::PlainText);
       caption_->setObjectName(QString::fromStdString(name_) + QStringLiteral("_CAPTION"));
     }
@@ -126,7 +126,7 @@ namespace {
 class CommandView final : public ControlView {
  public:
   CommandView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    button_ = new QPushButton(&panel);
+    button_ = new QPushButton(panel.canvas());
     SetField(button_);
     ViewHost* host = &panel.host();
     QObject::connect(button_, &QPushButton::clicked, button_,
@@ -148,7 +148,7 @@ class CommandView final : public ControlView {
 class TextMsgView final : public ControlView {
  public:
   TextMsgView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    label_ = new QLabel(&panel);
+    label_ = new QLabel(panel.canvas());
     label_->setTextFormat(Qt::PlainText);
     // Frame captions sit on a box's edge and hide the line behind them.
     label_->setAutoFillBackground(true);
@@ -189,7 +189,7 @@ class TextMsgView final : public ControlView {
 class StringView final : public ControlView {
  public:
   StringView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    edit_ = new QLineEdit(&panel);
+    edit_ = new QLineEdit(panel.canvas());
     edit_->setValidator(new Cp1252Validator(edit_));
     SetField(edit_);
     ViewHost* host = &panel.host();
@@ -220,12 +220,34 @@ class StringView final : public ControlView {
   QLineEdit* edit_;
 };
 
+// A whole number with leading zeros up to a number of digits (a time of
+// day reads 07 : 09 : 02); typing "7" still means 7.
+class PaddedSpinBox final : public QSpinBox {
+ public:
+  explicit PaddedSpinBox(QWidget* parent) : QSpinBox(parent) {}
+  void SetDigits(int digits) {
+    if (digits_ == digits) return;
+    digits_ = digits;
+    lineEdit()->setText(textFromValue(value()));
+  }
+
+ protected:
+  QString textFromValue(int value) const override {
+    QString text = QString::number(value < 0 ? -value : value);
+    if (text.size() < digits_) text = text.rightJustified(digits_, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + text : text;
+  }
+
+ private:
+  int digits_ = 0;
+};
+
 class NumericView final : public ControlView {
  public:
   NumericView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
     ViewHost* host = &panel.host();
     if (s.is_double) {
-      auto* box = new QDoubleSpinBox(&panel);
+      auto* box = new QDoubleSpinBox(panel.canvas());
       box->setDecimals(3);
       QObject::connect(box, &QDoubleSpinBox::valueChanged, box,
                        [host, p = panel_handle_, id = id_](double v) {
@@ -234,7 +256,7 @@ class NumericView final : public ControlView {
       double_ = box;
       spin_ = box;
     } else {
-      auto* box = new QSpinBox(&panel);
+      auto* box = new PaddedSpinBox(panel.canvas());
       QObject::connect(box, &QSpinBox::valueChanged, box,
                        [host, p = panel_handle_, id = id_](int v) {
                          if (host->UserInputLive()) ui::UserSetInt(p, id, v);
@@ -258,6 +280,7 @@ class NumericView final : public ControlView {
       double_->setRange(s.min_value, s.max_value);
       if (double_->value() != s.number) double_->setValue(s.number);
     } else {
+      int_->SetDigits(s.digits);
       int_->setRange(ToInt(s.min_value), ToInt(s.max_value));
       if (int_->value() != ToInt(s.number)) int_->setValue(ToInt(s.number));
     }
@@ -265,14 +288,14 @@ class NumericView final : public ControlView {
 
  private:
   QAbstractSpinBox* spin_ = nullptr;
-  QSpinBox* int_ = nullptr;
+  PaddedSpinBox* int_ = nullptr;
   QDoubleSpinBox* double_ = nullptr;
 };
 
 class RingView final : public ControlView {
  public:
   RingView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    combo_ = new QComboBox(&panel);
+    combo_ = new QComboBox(panel.canvas());
     SetField(combo_);
     ViewHost* host = &panel.host();
     QComboBox* combo = combo_;
@@ -320,12 +343,12 @@ class CheckView final : public ControlView {
  public:
   CheckView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
     if (s.kind == Kind::Radio) {
-      auto* radio = new QRadioButton(&panel);
+      auto* radio = new QRadioButton(panel.canvas());
       // The callbacks keep the pairs exclusive, as the program expects.
       radio->setAutoExclusive(false);
       button_ = radio;
     } else {
-      button_ = new QCheckBox(&panel);
+      button_ = new QCheckBox(panel.canvas());
     }
     SetField(button_);
     ViewHost* host = &panel.host();
@@ -382,7 +405,7 @@ class LedWidget final : public QWidget {
 class LedView final : public ControlView {
  public:
   LedView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    led_ = new LedWidget(&panel);
+    led_ = new LedWidget(panel.canvas());
     SetField(led_);
   }
 
@@ -405,7 +428,7 @@ class LedView final : public ControlView {
 class TextBoxView final : public ControlView {
  public:
   TextBoxView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    edit_ = new QPlainTextEdit(&panel);
+    edit_ = new QPlainTextEdit(panel.canvas());
     edit_->setReadOnly(true);
     edit_->setUndoRedoEnabled(false);
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -479,7 +502,7 @@ class TextBoxView final : public ControlView {
 class TabView final : public ControlView {
  public:
   TabView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    tabs_ = new QTabWidget(&panel);
+    tabs_ = new QTabWidget(panel.canvas());
     SetField(tabs_);
     for (std::size_t i = 0; i < s.pages.size(); ++i) {
       PanelView* page = panel.host().CreatePage(s.pages[i], tabs_);
@@ -510,7 +533,7 @@ class TabView final : public ControlView {
 class GaugeView final : public ControlView {
  public:
   GaugeView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    bar_ = new QProgressBar(&panel);
+    bar_ = new QProgressBar(panel.canvas());
     SetField(bar_);
   }
 
@@ -528,7 +551,7 @@ class GaugeView final : public ControlView {
 class BoxView final : public ControlView {
  public:
   BoxView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    frame_ = new QFrame(&panel);
+    frame_ = new QFrame(panel.canvas());
     frame_->setFrameShape(QFrame::Box);
     frame_->setFrameShadow(QFrame::Sunken);
     frame_->setAttribute(Qt::WA_TransparentForMouseEvents);

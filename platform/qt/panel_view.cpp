@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "platform/qt/control_view.h"
 #include "platform/ui_model.h"
@@ -14,12 +16,29 @@ PanelView::PanelView(ViewHost& host, int handle, QWidget* parent)
   // A tab page takes the window's colour, which its texts fill their
   // backgrounds with (a frame caption hides the box's edge behind it).
   setAutoFillBackground(true);
+  if (parent) {
+    canvas_ = this;
+    return;
+  }
+  // A window smaller than its controls (a small screen, a user's resize)
+  // scrolls to them instead of cutting off the lower buttons.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("PanelScrollArea"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(false);
+  canvas_ = new QWidget;
+  canvas_->setAutoFillBackground(true);
+  scroll->setWidget(canvas_);
+  layout->addWidget(scroll);
 }
 
 PanelView::~PanelView() {
   // The widgets go before their views: a widget that still sends a signal on
   // its way out (an open cell editor commits when it loses the focus) must
   // find its view alive.
+  if (canvas_ != this) qDeleteAll(canvas_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -44,12 +63,22 @@ bool PanelView::Build() {
     // Anonymous decorations (id 0) never change, so only named ones are kept by id.
     controls_.emplace(s.id > 0 ? s.id : -static_cast<int>(controls_.size()) - 1, std::move(view));
   }
+  if (canvas_ != this) FitCanvas();
   return true;
 }
 
 void PanelView::RefreshControl(int controlId) {
   auto it = controls_.find(controlId);
   if (it != controls_.end()) it->second->Refresh();
+  if (canvas_ != this) FitCanvas();
+}
+
+void PanelView::FitCanvas() {
+  // The controls' extent: the scroll bars appear only when the window is
+  // smaller than that.
+  QRect used = canvas_->childrenRect();
+  QSize size(used.right() + 1, used.bottom() + 1);
+  if (canvas_->size() != size) canvas_->resize(size);
 }
 
 void PanelView::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,7 @@
 // model and turns the user's input into the model's user actions.
 #pragma once
 
+#include <QScrollArea>
 #include <QSize>
 #include <QWidget>
 
@@ -41,6 +42,9 @@ class PanelView : public QWidget {
   // panel no longer exists.
   bool Build();
   void RefreshControl(int controlId);
+  // Where the controls sit: the page itself, or inside a window the area
+  // that scrolls when the window is smaller than its controls.
+  QWidget* canvas() const { return canvas_; }
   int handle() const { return handle_; }
   ViewHost& host() { return host_; }
 
@@ -49,8 +53,10 @@ class PanelView : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void FitCanvas();
   ViewHost& host_;
   int handle_;
+  QWidget* canvas_ = nullptr;
   std::map<int, std::unique_ptr<ControlView>> controls_;
 };
 

@@ -201,7 +201,7 @@ class CellDelegate final : public QStyledItemDelegate {
 class TableControlView final : public ControlView {
  public:
   TableControlView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    view_ = new QTableView(&panel);
+    view_ = new QTableView(panel.canvas());
     adapter_ = new TableAdapter(panel_handle_, id_, view_);
     delegate_ = new CellDelegate(*this, view_);
     view_->setModel(adapter_);

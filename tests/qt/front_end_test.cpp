@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -302,6 +304,39 @@ TEST_F(FrontEnd, WhileACallbackWaitsTheWindowPaintsAndTakesNoInput) {
   EXPECT_TRUE(window->isVisible());
 }
 
+// A time of day reads 07 : 09 : 02: whole numbers keep their leading zeros,
+// also when set from another thread, and what the user types is the number.
+TEST_F(FrontEnd, NumbersShowTheirDigitsWithLeadingZeros) {
+  auto* hour = Find<QSpinBox>("FIX_HOUR");
+  ASSERT_NE(hour, nullptr);
+  EXPECT_EQ(hour->text(), QStringLiteral("07"));
+  std::thread([&] { SetCtrlVal(panel, Id("FIX_HOUR"), 9); }).join();
+  EXPECT_TRUE(WaitUntil([&] { return hour->text() == QStringLiteral("09"); }));
+  SetCtrlVal(panel, Id("FIX_HOUR"), 23);
+  EXPECT_TRUE(WaitUntil([&] { return hour->text() == QStringLiteral("23"); }));
+  hour->setValue(4);
+  EXPECT_EQ(hour->text(), QStringLiteral("04"));
+  EXPECT_EQ(Int("FIX_HOUR"), 4);
+  EXPECT_EQ(Find<QSpinBox>("FIX_NUMBER")->text(), QStringLiteral("5")) << "no digits: as it is";
+}
+
+// A window smaller than its controls scrolls to the lowest of them instead of
+// cutting them off.
+TEST_F(FrontEnd, AWindowSmallerThanItsControlsScrolls) {
+  QWidget* window = qttest::Window("FIXPANEL");
+  auto* scroll = window->findChild<QScrollArea*>("PanelScrollArea");
+  auto* table = Find<QTableView>("FIX_TABLE");
+  ASSERT_TRUE(scroll && table);
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the window holds everything";
+  window->resize(300, 200);
+  ASSERT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->isVisible(); }));
+  EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QRect shown = scroll->viewport()->rect();
+  QRect place(table->mapTo(scroll->viewport(), QPoint(0, table->height() - 1)), QSize(1, 1));
+  EXPECT_TRUE(shown.contains(place)) << "the table's lowest line can be scrolled to";
+}
+
 TEST_F(FrontEnd, ResizingTheWindowIsReportedButSettingItsSizeIsNot) {
   QWidget* window = qttest::Window("FIXPANEL");
   window->resize(600, 450);
@@ -558,6 +593,27 @@ TEST_F(FrontEnd, PopupsAskInTheProgramsLanguageAndAnswerTheWaitingThread) {
     EXPECT_EQ(seenText, QStringLiteral("Wirklich?"));
     EXPECT_EQ(seenButtons, c.buttons);
     EXPECT_TRUE(workerWaited);
+  }
+}
+
+// A question before a write or an erase is confirmed only by its yes
+// button: Enter, Escape and the close box all answer no.
+TEST_F(FrontEnd, QuestionsDefaultToNo) {
+  const std::function<void(QMessageBox*)> ways[] = {
+      [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); },
+      [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Enter); },
+      [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); },
+      [](QMessageBox* box) { box->close(); },
+  };
+  for (int language : {0, 1}) {
+    platform::ui::SetPopupLanguage(language);
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+      SCOPED_TRACE("language " + std::to_string(language) + ", way " + std::to_string(i));
+      qttest::OnModal respond([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) ways[i](box);
+      });
+      EXPECT_EQ(ConfirmPopup("Speicher", "Löschen?"), 0);
+    }
   }
 }
 
