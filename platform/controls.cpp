@@ -149,14 +149,8 @@ int GetCtrlAttribute(int panel, int control, int attribute, std::string* value) 
 namespace {
 template <typename F>
 int WithRing(int panel, int control, bool touch, F&& f) {
-  return WithModel([&](Model& m) {
-    Target t;
-    if (int e = Resolve(m, panel, control, &t)) return e;
-    if (t.control->kind != Kind::Ring) return int(UIE_BAD_TYPE);
-    int r = f(*t.control);
-    if (r >= 0 && touch) m.Touch(panel, control);
-    return r;
-  });
+  return WithControlPart(
+      panel, control, touch, [](Control& c) { return c.kind == Kind::Ring ? &c : nullptr; }, f);
 }
 }  // namespace
 

@@ -48,14 +48,8 @@ using namespace platform::ui;  // NOLINT
 namespace {
 template <typename F>
 int WithTable(int panel, int control, bool touch, F&& f) {
-  return WithModel([&](Model& m) {
-    Target t;
-    if (int e = Resolve(m, panel, control, &t)) return e;
-    if (!t.control->table) return int(UIE_BAD_TYPE);
-    int r = f(*t.control->table);
-    if (r >= 0 && touch) m.Touch(panel, control);
-    return r;
-  });
+  return WithControlPart(
+      panel, control, touch, [](Control& c) { return c.table.get(); }, f);
 }
 
 Cell NewCell(const Column& col, int cellType) {

@@ -80,14 +80,8 @@ using namespace platform::ui;  // NOLINT
 namespace {
 template <typename F>
 int WithTextBox(int panel, int control, bool touch, F&& f) {
-  return WithModel([&](Model& m) {
-    Target t;
-    if (int e = Resolve(m, panel, control, &t)) return e;
-    if (!t.control->textbox) return int(UIE_BAD_TYPE);
-    int r = f(*t.control->textbox);
-    if (r >= 0 && touch) m.Touch(panel, control);
-    return r;
-  });
+  return WithControlPart(
+      panel, control, touch, [](Control& c) { return c.textbox.get(); }, f);
 }
 }  // namespace
 

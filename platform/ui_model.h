@@ -144,6 +144,23 @@ int SetNumber(Control& c, double v);
 int SetIntValue(Control& c, int v);
 int GetIntValue(const Control& c, int* v);
 
+// Runs f on the part of a control that pick finds (its table, its text box,
+// the control itself when of the right kind; nullptr: UIE_BAD_TYPE), with
+// the model locked, and marks the control changed when touch is set and f
+// succeeded (a result >= 0).
+template <typename Pick, typename F>
+int WithControlPart(int panel, int control, bool touch, Pick&& pick, F&& f) {
+  return WithModel([&](Model& m) {
+    Target t;
+    if (int e = Resolve(m, panel, control, &t)) return e;
+    auto* part = pick(*t.control);
+    if (!part) return int(UIE_BAD_TYPE);
+    int r = f(*part);
+    if (r >= 0 && touch) m.Touch(panel, control);
+    return r;
+  });
+}
+
 }  // namespace platform::ui
 
 // The neighbours that most users of the model need with it.
