@@ -4,13 +4,15 @@
 // requests, 230400 for the chunks and the switch back) plus the three 0.1 s
 // pauses: that is the floor, and the target is a run within 3 % of it.
 //
-// The simulator here answers at once, so a run's time less its three pauses
-// is all that the program and the pseudo-terminal add: chunk turnarounds,
-// port opens, reading the bytes, appends to the view, progress and redraws.
-// On a line paced at its rate most of that overlaps the bytes still arriving,
-// so the figure is an upper bound of what the program adds to the floor.
+// Unpaced, the simulator answers at once, so a run's time less its three
+// pauses is all that the program and the pseudo-terminal add: chunk
+// turnarounds, port opens, reading the bytes, appends to the view, progress
+// and redraws; on a real line most of that overlaps the bytes still
+// arriving, so the figure is an upper bound. Paced, the simulator takes each
+// request only after its time on the line and sends each reply no faster
+// than the line carries it: the run against the floor itself.
 //
-//   ostrell-readout-bench [bytes] [runs]     (default 1048576, 5)
+//   ostrell-readout-bench [bytes] [runs] [paced]     (default 1048576, 5)
 //
 // Headless (the model without a window), the read-out on its real timer
 // thread, the simulator on a thread of this process.
@@ -22,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/callbacks.h"
@@ -67,20 +70,22 @@ int Worker(int reserved, int id, int event, void*, double* first, double* previo
 
 // The logger's answers, and the line time each frame would take at the rate
 // of the logger's port, added up in `floor`.
-void CountingLogger(sim::LoggerSim& logger, const std::string& image, double* floor) {
-  auto answer = [floor](std::string_view name, std::string_view args, std::string reply,
-                        sim::LoggerSim& s) {
-    *floor += LineSeconds(name.size() + args.size(), s.LoggerBaud()) +
-              LineSeconds(reply.size(), s.LoggerBaud());
+// Paced, a request is answered only once it would have arrived.
+void CountingLogger(sim::LoggerSim& logger, const std::string& image, bool paced, double* floor) {
+  auto answer = [floor, paced](std::string_view name, std::string_view args, std::string reply,
+                               sim::LoggerSim& s) {
+    double request = LineSeconds(name.size() + args.size(), s.LoggerBaud());
+    if (paced) std::this_thread::sleep_for(std::chrono::duration<double>(request));
+    *floor += request + LineSeconds(reply.size(), s.LoggerBaud());
     return std::optional<std::string>(std::move(reply));
   };
   logger.SetHandler("GetLoggerType!", [answer](sim::LoggerSim& s, std::string_view a) {
     return answer("GetLoggerType!", a, "1", s);
   });
-  logger.SetHandler("GetFlashStatus!", [answer, n = image.size()](sim::LoggerSim& s,
-                                                                   std::string_view a) {
-    return answer("GetFlashStatus!", a, "4194304," + std::to_string(n), s);
-  });
+  logger.SetHandler("GetFlashStatus!",
+                    [answer, n = image.size()](sim::LoggerSim& s, std::string_view a) {
+                      return answer("GetFlashStatus!", a, "4194304," + std::to_string(n), s);
+                    });
   logger.SetHandler("ReadFlash!", [answer, &image](sim::LoggerSim& s, std::string_view a) {
     std::size_t offset = std::stoul(std::string(a));
     std::size_t count = std::stoul(std::string(a.substr(a.find(',') + 1)));
@@ -104,6 +109,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char* argv[]) {
   std::size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1u << 20;
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  bool paced = argc > 3 && std::string(argv[3]) == "paced";
 
   sim::ComMapDir dir;
   sim::LoggerSim logger;
@@ -113,6 +119,7 @@ int main(int argc, char* argv[]) {
   }
   const std::string image = sim::GeneratedFlashImage(1, bytes);
   dir.Map(kPort, logger.device());
+  logger.SetPacing(paced);
   logger.Start();
 
   auto front = std::make_shared<platform::ui::HeadlessFrontEnd>();
@@ -133,7 +140,7 @@ int main(int argc, char* argv[]) {
   std::vector<double> walls, floors, overheads;
   for (int i = 0; i < runs; ++i) {
     double floor = kPauses;
-    CountingLogger(logger, image, &floor);
+    CountingLogger(logger, image, paced, &floor);
     Run run;
     g_run = &run;
     platform::ui::UserPress(tab_readout, TAB_READOUT_READ);
@@ -152,7 +159,9 @@ int main(int argc, char* argv[]) {
     double wall = std::chrono::duration<double>(run.finished - run.started).count();
     walls.push_back(wall);
     floors.push_back(floor);
-    overheads.push_back((wall - kPauses) / floor * 100.0);
+    // Unpaced, the whole run less its pauses is overhead; paced, what the
+    // run takes beyond the floor.
+    overheads.push_back((paced ? wall - floor : wall - kPauses) / floor * 100.0);
   }
   DiscardAsyncTimer(readout_timer);
   logger.Stop();
@@ -160,12 +169,13 @@ int main(int argc, char* argv[]) {
   std::printf("read-out of %zu bytes, %d runs:\n", bytes, runs);
   std::printf("  floor on a real line (every frame at its rate + 3 x 0.1 s): %.3f s\n",
               Median(floors));
-  std::printf("  run against an unpaced logger: median %.3f s, min %.3f, max %.3f\n",
-              Median(walls), *std::min_element(walls.begin(), walls.end()),
+  std::printf("  run against %s: median %.3f s, min %.3f, max %.3f\n",
+              paced ? "a logger paced at the line rate" : "an unpaced logger", Median(walls),
+              *std::min_element(walls.begin(), walls.end()),
               *std::max_element(walls.begin(), walls.end()));
-  std::printf("  what the program adds, at most: median %.2f %% of the floor, max %.2f %% "
-              "(target 3 %%)\n",
-              Median(overheads), *std::max_element(overheads.begin(), overheads.end()));
+  std::printf("  %s: median %.2f %% of the floor, max %.2f %% (target 3 %%)\n",
+              paced ? "over the floor" : "what the program adds, at most", Median(overheads),
+              *std::max_element(overheads.begin(), overheads.end()));
   DiscardPanel(main_panel);
   platform::ui::InstallFrontEnd(nullptr);
   return 0;
