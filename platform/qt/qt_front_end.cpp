@@ -101,17 +101,14 @@ bool DisplayAvailable(int argc, char* argv[]) {
   return false;
 }
 
-const QEvent::Type kRunTask = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// Runs the front end's posted tasks, one per wake-up event, on its thread.
+// Runs the front end's posted tasks, one per queued call, on its thread. The
+// call is queued by the slot's name, so the queued item is made, handed
+// over and freed inside Qt alone (see Post).
 class TaskRunner : public QObject {
+  Q_OBJECT
  public:
   explicit TaskRunner(std::function<void()> runOne) : run_one_(std::move(runOne)) {}
-  bool event(QEvent* event) override {
-    if (event->type() != kRunTask) return QObject::event(event);
-    run_one_();
-    return true;
-  }
+  Q_INVOKABLE void RunOne() { run_one_(); }
 
  private:
   std::function<void()> run_one_;
@@ -345,14 +342,15 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 
   // Queues a task for the GUI thread; false when there is no GUI to run it.
   // The task waits in a queue of our own, under our own mutex, and Qt's event
-  // queue carries only a wake-up with nothing in it: so the hand-over from
-  // the posting thread (a timer's, a worker's) to the GUI thread is one that
-  // ThreadSanitizer sees, although Debian's Qt is not built for it.
+  // queue carries only a wake-up, a call queued by name that Qt makes and
+  // frees itself: so every hand-over of our data from the posting thread (a
+  // timer's, a worker's) to the GUI thread is one that ThreadSanitizer sees,
+  // although Debian's Qt is not built for it.
   bool Post(std::function<void()> task) {
     std::lock_guard lock(post_mutex_);
     if (!gui_) return false;
     tasks_.push_back(std::move(task));
-    QCoreApplication::postEvent(gui_.get(), new QEvent(kRunTask));
+    QMetaObject::invokeMethod(gui_.get(), "RunOne", Qt::QueuedConnection);
     return true;
   }
 
@@ -519,3 +517,5 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 void InstallQtFrontEnd() { ui::InstallFrontEnd(std::make_shared<QtFrontEnd>()); }
 
 }  // namespace platform::qt
+
+#include "qt_front_end.moc"
