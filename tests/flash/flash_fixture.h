@@ -33,6 +33,7 @@ class FlashFixture : public testsupport::AppFixture {
   void Start(int lang = 0) {
     StartApp(lang);
     SetCtrlVal(main_panel, MAINPANEL_COMPORT, kPort);
+    logger_->Sync();  // handlers may look at the window
   }
   void Fault(const std::string& text) {
     std::string error;

@@ -65,6 +65,7 @@ class Readout : public flashtest::FlashFixture {
     int before = Runs();
     Press();
     ASSERT_TRUE(WaitForRuns(before + 1)) << "the read-out did not end";
+    logger().Sync();  // what the handlers saw
   }
   int Runs() {
     std::lock_guard lock(mu_);
@@ -385,12 +386,13 @@ TEST_F(Readout, AShortReplyIsKeptAndTheOffsetMovesByTheCountAsked) {
 }
 
 TEST_F(Readout, BytesAfterAZeroByteInAChunkAreKept) {
-  std::string stored("12.03.2021 10:15:00,1.52\r\n\0\0garbled\r\n12.03.2021 10:30:00,1.53\r\n", 66);
+  const char raw[] = "12.03.2021 10:15:00,1.52\r\n\0\0garbled\r\n12.03.2021 10:30:00,1.53\r\n";
+  const std::string stored(raw, sizeof raw - 1);
   dir.Write("image.bin", stored);
   logger().Set("flash_file", (dir.path() / "image.bin").string());
   StartReadout(0);
   ReadOut();
-  EXPECT_EQ(Frames(), Chunks({{0, 66}}));
+  EXPECT_EQ(Frames(), Chunks({{0, 63}}));
   EXPECT_EQ(Data(), stored);
 }
 

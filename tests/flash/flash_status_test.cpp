@@ -42,10 +42,15 @@ TEST(FlashStatusReply, SplitsAtTheFirstCommaAndReadsEachPartAsANumber) {
 
 class FlashStatusPage : public FlashFixture {
  protected:
-  void ReadStatus() { platform::ui::UserPress(tab_misc, TAB_MISC_READ_FLASH_STATUS); }
+  // Each returns once the operation has ended, with what its handlers saw.
+  void ReadStatus() {
+    platform::ui::UserPress(tab_misc, TAB_MISC_READ_FLASH_STATUS);
+    logger().Sync();
+  }
   void Erase(int answer) {
     front->QueueConfirm(answer);
     platform::ui::UserPress(tab_misc, TAB_MISC_ERASE_FLASH);
+    logger().Sync();
   }
   std::vector<std::string> Blocks(int n) {
     std::vector<std::string> frames = {"GetFlashStatus!"};

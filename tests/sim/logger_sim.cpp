@@ -154,6 +154,10 @@ bool LoggerSim::IsKnownKey(const std::string& key) {
 
 void LoggerSim::SetPacing(bool paced) { paced_ = paced; }
 
+// A handler's work is followed by a lock of mu_ in Reply before its answer
+// goes out, and every frame takes mu_ before its handler runs.
+void LoggerSim::Sync() const { std::lock_guard lock(mu_); }
+
 Handler LoggerSim::FindHandler(const std::string& name) const {
   {
     std::lock_guard lock(mu_);

@@ -119,6 +119,11 @@ class LoggerSim {
   std::vector<std::string> TranscriptTexts(std::size_t atLeast = 0) const;
   // Also writes every frame, as it arrives, to a file (one line each).
   void SetTranscriptFile(const std::string& path);
+  // Orders what the handlers did before the answers the program has read
+  // before what the caller does next, and what the caller did before the
+  // handlers still to come. The line orders them already, but a
+  // pseudo-terminal is no order that ThreadSanitizer can see.
+  void Sync() const;
 
   static std::uint16_t Crc(std::string_view bytes);
   static std::string ReplyFrame(std::string_view text, int byte1 = 0, std::uint32_t address = 0);
