@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr std::size_t kBuffer = 100000;
-
 std::string Reference(const std::string& line, const ExportSettings& s, ExportCaller caller) {
   const bool textFile = caller == ExportCaller::TextFile;
-  // 1. A zeroed buffer, the line in it, its length up to the first NUL.
-  std::vector<char> b(kBuffer, '\0');
+  // 1. A zeroed buffer, the line in it, its length up to the first NUL. Past
+  // the line the steps read only zeroes, at most 100 of them (the comma
+  // search), so the buffer need not be 100,000 bytes deep for every line.
+  std::vector<char> b(line.size() + 128, '\0');
   std::size_t len = 0;
   while (len < line.size() && line[len] != '\0') {
     b[len] = line[len];
