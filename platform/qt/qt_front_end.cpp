@@ -78,11 +78,17 @@ bool IsUserInput(QEvent::Type type) {
 // While a callback runs on the GUI thread, the user's input to the program's
 // panels is dropped where Qt delivers it, so nothing clicked or typed during
 // an operation runs inside it or after it. Popups (a message, a question, a
-// file dialog) are no panels: they take input as usual.
+// file dialog) are no panels: they take input as usual. While one is open,
+// Qt itself keeps input from the panels, and it delivers the popup's mouse
+// events through the panel button whose click started the operation (that
+// button's press still holds the mouse): so the gate stands aside.
 class InputGate : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!IsUserInput(event->type()) || !ui::CallbackRunning()) return false;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      if (!qobject_cast<PanelView*>(modal)) return false;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     if (event->type() == QEvent::Close) event->ignore();

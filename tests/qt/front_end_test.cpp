@@ -304,6 +304,41 @@ TEST_F(FrontEnd, WhileACallbackWaitsTheWindowPaintsAndTakesNoInput) {
   EXPECT_TRUE(window->isVisible());
 }
 
+// A popup raised by an operation (a failure's message, a question) is the
+// one place that takes the user's click while the operation waits for it.
+TEST_F(FrontEnd, APopupDuringAnOperationTakesTheUsersClick) {
+  auto* button = Find<QPushButton>("FIX_BUTTON");
+  ASSERT_NE(button, nullptr);
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "question" : "message");
+    bool clickedThrough = true;
+    int answer = -1;
+    g_waiting_control = Id("FIX_BUTTON");
+    g_while_waiting = [&] {
+      qttest::OnModal respond([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return;
+        QAbstractButton* first = box->buttons().first();
+        for (QAbstractButton* b : box->buttons()) {
+          if (b->text() == QStringLiteral("Ja") || b->text() == QStringLiteral("OK")) first = b;
+        }
+        QTest::mouseClick(first, Qt::LeftButton);
+        // Dropped, the click would leave the popup open for good.
+        QTimer::singleShot(1000, box, [&, box] {
+          clickedThrough = false;
+          box->done(0);
+        });
+      });
+      answer = confirm ? ConfirmPopup("Frage", "Weiter?") : MessagePopup("Achtung", "Fehler");
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    g_while_waiting = nullptr;
+    TakeEvents();
+    EXPECT_TRUE(clickedThrough);
+    EXPECT_EQ(answer, confirm ? 1 : 0);
+  }
+}
+
 // A time of day reads 07 : 09 : 02: whole numbers keep their leading zeros,
 // also when set from another thread, and what the user types is the number.
 TEST_F(FrontEnd, NumbersShowTheirDigitsWithLeadingZeros) {
