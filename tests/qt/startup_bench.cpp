@@ -21,6 +21,8 @@
 #include <QWidget>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,8 +54,10 @@ class PaintProbe : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!reported_ && event->type() == QEvent::Paint &&
-        watched->objectName() == QLatin1String("MAINPANEL")) {
+    // The window paints through the widgets inside it (its scroll area's
+    // among them), so the first paint of any of them counts.
+    auto* widget = event->type() == QEvent::Paint ? qobject_cast<QWidget*>(watched) : nullptr;
+    if (!reported_ && widget && widget->window()->objectName() == QLatin1String("MAINPANEL")) {
       reported_ = true;
       // After the paint cycle that this event opens has been flushed.
       QTimer::singleShot(0, [] {
@@ -110,9 +114,23 @@ bool RunOnce(const char* self, Run* out) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   close(fds[1]);
+  // A child that never paints is stopped after a while instead of holding
+  // the benchmark for good.
+  const Clock::time_point giveUp = start + std::chrono::seconds(30);
   std::string line;
   char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+  for (;;) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count());
+    pollfd pfd{fds[0], POLLIN, 0};
+    if (left <= 0 || poll(&pfd, 1, left) <= 0) {
+      kill(pid, SIGKILL);
+      line.clear();
+      break;
+    }
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    line += c;
+  }
   Clock::time_point painted = Clock::now();
   close(fds[0]);
   int status = 0;
