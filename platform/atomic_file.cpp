@@ -115,13 +115,28 @@ void AtomicFile::RemoveTemporary() {
   buffer_.clear();
 }
 
-bool AtomicFile::Flush() {
-  if (fd_ < 0) return false;
+// A long file starts going to the disk while the rest is still written, so
+// that Commit's fsync waits only for its last part.
+bool AtomicFile::WriteOut(const char* data, std::size_t size) {
   int sysErrno = 0;
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size(), &sysErrno)) {
+  if (!WriteAll(fd_, data, size, &sysErrno)) {
     Fail(SAVE_WRITE_FAILED, sysErrno);
     return false;
   }
+  written_ += size;
+  constexpr std::size_t kWriteBackStep = 1 << 20;
+  if (written_ - write_back_at_ >= kWriteBackStep) {
+    // Only a hint: errors of the write-back still come from the fsync.
+    ::sync_file_range(fd_, static_cast<off_t>(write_back_at_),
+                      static_cast<off_t>(written_ - write_back_at_), SYNC_FILE_RANGE_WRITE);
+    write_back_at_ = written_;
+  }
+  return true;
+}
+
+bool AtomicFile::Flush() {
+  if (fd_ < 0) return false;
+  if (!WriteOut(buffer_.data(), buffer_.size())) return false;
   buffer_.clear();
   return true;
 }
@@ -130,14 +145,7 @@ bool AtomicFile::Write(std::string_view bytes) {
   if (error_ != SAVE_OK || fd_ < 0) return false;
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (!Flush()) return false;
-    if (bytes.size() >= kBufferSize) {
-      int sysErrno = 0;
-      if (!WriteAll(fd_, bytes.data(), bytes.size(), &sysErrno)) {
-        Fail(SAVE_WRITE_FAILED, sysErrno);
-        return false;
-      }
-      return true;
-    }
+    if (bytes.size() >= kBufferSize) return WriteOut(bytes.data(), bytes.size());
   }
   buffer_.append(bytes);
   return true;

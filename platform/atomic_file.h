@@ -61,6 +61,7 @@ class AtomicFile {
 
  private:
   bool Flush();
+  bool WriteOut(const char* data, std::size_t size);
   void Fail(SaveError error, int sysErrno);
   void RemoveTemporary();
 
@@ -68,6 +69,8 @@ class AtomicFile {
   std::string temporary_;
   int fd_ = -1;
   std::string buffer_;
+  std::size_t written_ = 0;        // bytes in the temporary file
+  std::size_t write_back_at_ = 0;  // where the disk's write-back was last started
   SaveError error_ = SAVE_OK;
   int errno_ = 0;
   bool done_ = false;
