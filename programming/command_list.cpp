@@ -40,11 +40,6 @@ std::string Sdi12Entry(int row) {
   return table_cell_text(3, row) + "," + table_cell_text(4, row) + "," + table_cell_text(5, row);
 }
 
-bool Exchange(const std::string& request) {
-  command_buffer = request;
-  return request_exchange(command_buffer) >= 0;
-}
-
 }  // namespace
 
 std::vector<CommandListEntry> command_list_entries(int loggerType) {
@@ -63,7 +58,7 @@ std::vector<CommandListEntry> command_list_entries(int loggerType) {
 
 int send_command_list() {
   log_append(texts::step_timestamp);
-  if (!Exchange(std::string(kTimestampEntry)) || !reply_contains("GetTimestamp")) {
+  if (!exchange_request(std::string(kTimestampEntry)) || !reply_contains("GetTimestamp")) {
     log_append(texts::step_error);
     return kErrorTimestamp;
   }
@@ -76,7 +71,7 @@ int send_command_list() {
   for (const CommandListEntry& entry : command_list_entries(logger_type)) {
     log_append(texts::step_command_entry, entry.number - 1);
     last = entry.number;
-    bool ok = Exchange(entry.request) && reply_within_request(command_buffer);
+    bool ok = exchange_request(entry.request) && reply_within_request(command_buffer);
     log_append(ok ? texts::step_ok : texts::step_error);
     entryFailed = entryFailed || !ok;
   }
@@ -84,7 +79,7 @@ int send_command_list() {
 
   log_append(texts::step_command_save);
   // Any reply confirms the save; only a failed exchange does not.
-  if (!Exchange(std::string(kSetCommandList) + std::to_string(last + 1))) {
+  if (!exchange_request(std::string(kSetCommandList) + std::to_string(last + 1))) {
     log_append(texts::step_error);
     return kErrorSave;
   }

@@ -99,12 +99,6 @@ int TableRows() {
   return n;
 }
 
-int TableColumns() {
-  int n = 0;
-  GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &n);
-  return n;
-}
-
 // ---- saving --------------------------------------------------------------------
 
 std::string saved_value(const KeyLine& k) {
@@ -122,7 +116,7 @@ std::string saved_value(const KeyLine& k) {
       return std::to_string(type);
     }
     case Value::RowCount: return std::to_string(TableRows());
-    case Value::ColumnCount: return std::to_string(TableColumns());
+    case Value::ColumnCount: return std::to_string(table_columns());
     case Value::Number:
     case Value::Pair:
     case Value::GsmSwitch: break;
@@ -243,7 +237,7 @@ void apply_table_row(int row, std::string_view line, int fields) {
     Scan(line, kFiveFields, &f[0], &f[1], &f[2], &f[3], &f[4]);
   }
   // A line with fewer fields leaves the missing cells empty.
-  int columns = std::min(fields, TableColumns());
+  int columns = std::min(fields, table_columns());
   for (int column = 1; column <= columns; ++column) {
     SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, MakePoint(column, row), f[column - 1]);
   }

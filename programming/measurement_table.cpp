@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kTableRows = 200;
-constexpr int kActiveColumn = 2;
 // The first column whose cells follow the row state's edit mode.
 constexpr int kFirstEntryColumn = 3;
 
@@ -61,12 +59,6 @@ const std::vector<std::string> kRs485Commands = {
     "GetTemperature!",  "GetSupplyVoltage!", "GetAllMeasurements!",
 };
 const std::vector<std::string> kSdi12Commands = {"D0!", "M!"};
-
-int TableColumns() {
-  int n = 0;
-  GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &n);
-  return n;
-}
 
 // The user's own extra commands, one per line; a missing file just means
 // none. The file is the user's, so nothing in it is judged or trimmed, but
@@ -223,6 +215,12 @@ void ToggleRow() {
 
 }  // namespace
 
+int table_columns() {
+  int n = 0;
+  GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &n);
+  return n;
+}
+
 bool is_rs485_type(int loggerType) {
   return loggerType == 1 || loggerType == 3 || loggerType == 4;
 }
@@ -244,7 +242,7 @@ std::optional<std::string_view> active_text(bool active) {
 }
 
 void set_measurement_row_state(int row, bool active, int lastColumn, RowColouring colouring) {
-  int last = std::min(lastColumn, TableColumns());
+  int last = std::min(lastColumn, table_columns());
   if (last < 1) return;
   int colour = active ? kActiveRowColour : kInactiveRowColour;
   if (colouring == RowColouring::WholeRow || last < kActiveColumn) {

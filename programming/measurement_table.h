@@ -6,6 +6,13 @@
 #include <optional>
 #include <string_view>
 
+// The table's rows, and the column of each row's Active button cell.
+inline constexpr int kTableRows = 200;
+inline constexpr int kActiveColumn = 2;
+
+// The columns the table has now: 0 before its first build.
+int table_columns();
+
 // The RS-485 loggers (types 1, 3 and 4) and the SDI-12 logger (type 2); any
 // other type has no table.
 bool is_rs485_type(int loggerType);

@@ -28,12 +28,6 @@ constexpr int kSdi12Columns = 5;
 constexpr int kWrittenRowColour = 0xFFFFFF;
 constexpr int kInactiveRowColour = 0xE0E0E0;
 
-int TableColumns() {
-  int columns = 0;
-  GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &columns);
-  return columns;
-}
-
 void SetCell(int column, int row, std::string_view text) {
   SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, MakePoint(column, row), text);
 }
@@ -147,7 +141,7 @@ CTRL_CALLBACK(get_configuration_from_Logger) {
   open_operation_log(texts::readback_started, texts::busy_readback);
 
   // The layout the table has, whatever logger type is selected now.
-  int columns = TableColumns();
+  int columns = table_columns();
   bool listRead = ReadCommandList(columns);
   // The interval is asked for also after a failed list.
   bool intervalRead = ReadMeasureInterval();

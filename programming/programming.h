@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "programming/measurement_table.h"
+
 struct BilingualText;
 
 // ---- the log window --------------------------------------------------------------
@@ -17,6 +19,13 @@ struct BilingualText;
 // held, turns the status display busy, and paints both before the first
 // request goes out.
 void open_operation_log(const BilingualText& heading, const BilingualText& busy);
+
+// ---- one exchange --------------------------------------------------------------
+
+// Sends the request (kept in command_buffer, as the trace and the read-backs
+// look at it there) and waits for its reply in receive_buffer. False when
+// the link failed; the reply is then not judged.
+bool exchange_request(std::string request);
 
 // ---- judging the logger's reply ----------------------------------------------
 // The reply of the last exchange is a text: it ends at its first zero byte.
@@ -32,8 +41,6 @@ bool reply_contains(std::string_view expected);
 bool reply_within_request(std::string_view request);
 
 // ---- the measurement table as the run sees it -----------------------------------
-
-inline constexpr int kTableRows = 200;
 
 // The text of a cell, or the empty text for a cell the table does not have.
 std::string table_cell_text(int column, int row);

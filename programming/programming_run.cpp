@@ -79,11 +79,6 @@ std::string TextField(int panel, int control) {
   return value;
 }
 
-bool Exchange(std::string request) {
-  command_buffer = std::move(request);
-  return request_exchange(command_buffer) >= 0;
-}
-
 // Appends the step's closing "ok!" or "Error!" and passes its outcome on.
 bool LogOutcome(bool ok) {
   log_append(ok ? texts::step_ok : texts::step_error);
@@ -148,7 +143,7 @@ bool SwitchSignal(const BilingualText& log, bool on, std::string_view onRequest,
                   std::string_view offRequest, std::string_view onReply,
                   std::string_view offReply) {
   log_append(log);
-  if (!Exchange(std::string(on ? onRequest : offRequest))) return LogOutcome(false);
+  if (!exchange_request(std::string(on ? onRequest : offRequest))) return LogOutcome(false);
   if (reply_equals(onReply) || reply_equals(offReply)) return LogOutcome(true);
   LogOutcome(false);
   error_popup(texts::communication_failed_title, texts::communication_failed);
@@ -165,7 +160,7 @@ int SetModemFlag(int enable) {
     log_append(texts::step_modem_on);
   }
   std::string digit = std::to_string(enable);
-  if (!Exchange("SetModemFlag!" + digit)) {
+  if (!exchange_request("SetModemFlag!" + digit)) {
     LogOutcome(false);
     return enable == 0 ? kErrorModemOffLink : kErrorModemOnLink;
   }
@@ -179,13 +174,13 @@ int SendModemSettings() {
     log_append(step.log);
     std::string value = TextField(tab_gsm, step.field);
     std::string request = std::string(step.request) + value;
-    bool ok = Exchange(request) &&
+    bool ok = exchange_request(request) &&
               (reply_text().empty() ? value.empty() : reply_within_request(request));
     if (!LogOutcome(ok)) return step.error;
   }
   log_append(texts::step_modem_interval);
   std::string seconds = std::to_string(IntField(tab_gsm, TAB_GSM_INTERVAL) * 60);
-  if (!LogOutcome(Exchange("SetModemInterval!" + seconds) && reply_contains(seconds))) {
+  if (!LogOutcome(exchange_request("SetModemInterval!" + seconds) && reply_contains(seconds))) {
     return kErrorModemInterval;
   }
   return 0;
@@ -213,7 +208,7 @@ int ProgramLogger() {
   }
   for (const FixedStep& step : kFixedSteps) {
     log_append(step.log);
-    if (!LogOutcome(Exchange(std::string(step.request)) && reply_equals(step.reply))) {
+    if (!LogOutcome(exchange_request(std::string(step.request)) && reply_equals(step.reply))) {
       return step.error;
     }
   }
@@ -235,12 +230,12 @@ int ProgramLogger() {
     log_append(step.log);
     std::string request = std::string(step.request) +
                           LoggerTimeText(time_fields_of_one_tick(step.hours, step.minutes, step.seconds));
-    if (!LogOutcome(Exchange(request) && reply_within_request(request))) return step.error;
+    if (!LogOutcome(exchange_request(request) && reply_within_request(request))) return step.error;
   }
 
   log_append(texts::step_interval);
   std::string request = "SetMeasureInterval!" + std::to_string(interval);
-  if (!LogOutcome(Exchange(request) && reply_within_request(request))) return kErrorInterval;
+  if (!LogOutcome(exchange_request(request) && reply_within_request(request))) return kErrorInterval;
 
   int modem = IntField(tab_gsm, TAB_GSM_ENABLE);
   if (modem != 0 && modem != 1) return 0;
@@ -255,6 +250,11 @@ void open_operation_log(const BilingualText& heading, const BilingualText& busy)
   log_reset(heading);
   status_busy(busy);
   ProcessDrawEvents();
+}
+
+bool exchange_request(std::string request) {
+  command_buffer = std::move(request);
+  return request_exchange(command_buffer) >= 0;
 }
 
 std::string_view reply_text() { return receive_buffer.c_str(); }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kActiveColumn = 2;
 constexpr int kPortColumn = 3;
 constexpr int kGoodCellColour = 0xFFFFFF;
 constexpr int kBadCellColour = 0xFF0000;
