@@ -92,14 +92,13 @@ CTRL_CALLBACK(save_logger_flash_content_to_textfile) {
   // export asks for no file.
   auto operation = take_line();
   if (!operation) return 0;
-  std::string path;
-  link_status = FileSelectPopup("", texts::text_export_pattern, texts::text_export_pattern,
-                                texts::text_export_dialog_title, VAL_OK_BUTTON, &path);
-  if (link_status != VAL_EXISTING_FILE_SELECTED && link_status != VAL_NEW_FILE_SELECTED) return 0;
+  std::optional<std::string> path =
+      file_dialog(texts::text_export_pattern, texts::text_export_dialog_title);
+  if (!path) return 0;
 
   // Written whole or not at all: a chosen file that exists keeps its old
   // content until every line is written and on the disk.
-  FileHandle file(OpenFile(path, VAL_WRITE_ONLY, VAL_TRUNCATE | VAL_WHOLE_OR_NOTHING, VAL_ASCII));
+  FileHandle file(OpenFile(*path, VAL_WRITE_ONLY, VAL_TRUNCATE | VAL_WHOLE_OR_NOTHING, VAL_ASCII));
   if (!file.ok()) {
     error_popup(texts::export_error_title, texts::text_export_open_failed);
     return 0;
