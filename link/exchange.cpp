@@ -160,6 +160,8 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
   return static_cast<int>(length);
 }
 
+std::string_view reply_text() { return receive_buffer.c_str(); }
+
 int request_exchange(std::string_view request, int baud, double pause) {
   Delay(pause);
   int r = send_fenbus_message(com_port, baud, 0, 0, request);

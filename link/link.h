@@ -47,6 +47,9 @@ int receive_fenbus_message(int port, int baud, std::string* buffer);
 // Pause, send, receive into receive_buffer; sets link_status. Returns the link result.
 // The caller holds the line (link/lease.h: port_check).
 int request_exchange(std::string_view request, int baud = kLinkBaud, double pause = 0.1);
+// The reply of the last exchange as a text: it ends at its first zero byte,
+// for every reader alike.
+std::string_view reply_text();
 
 // The debug trace's line for a request: secrets masked, no newline.
 std::string request_trace_text(std::string_view request);

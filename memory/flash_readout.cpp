@@ -53,11 +53,8 @@ std::string ReadButtonLabel() {
 // The worker goes on only while the button offers to cancel.
 bool StillWanted() { return Reads(ReadButtonLabel(), texts::readout_cancel_label); }
 
-// The reply is a text: it ends at its first zero byte, as for every reader.
-std::string_view ReplyText() { return receive_buffer.c_str(); }
-
 bool ReplyContains(std::string_view phrase) {
-  return FindPattern(ReplyText(), 0, -1, phrase, 1, 0) >= 0;
+  return FindPattern(reply_text(), 0, -1, phrase, 1, 0) >= 0;
 }
 
 void ShowNoCommunication(int timerId) {
@@ -134,7 +131,7 @@ void ReadOut(int timerId) {
     status_error();
     readout_logger_kind = 0;
     ShowNoCommunication(timerId);
-  } else if (int kind = 0; Scan(ReplyText(), "%s>%d", &kind) == 1) {
+  } else if (int kind = 0; Scan(reply_text(), "%s>%d", &kind) == 1) {
     // An answer without a number keeps the kind of the previous run.
     readout_logger_kind = kind == 1 || kind == 3 || kind == 4 ? 1 : kind;
   }
@@ -145,7 +142,7 @@ void ReadOut(int timerId) {
     ShowNoCommunication(timerId);
     return;
   }
-  int used = flash_status_reply(ReplyText()).used;
+  int used = flash_status_reply(reply_text()).used;
   ShowProgress(0.0, "0 %");
   if (kindFailed) return;
 

@@ -27,9 +27,6 @@ std::string UsedShareText(double percent) {
   return Format(format, percent) + " % ";
 }
 
-// The reply is a text: it ends at its first zero byte, as for every reader.
-std::string_view ReplyText() { return receive_buffer.c_str(); }
-
 int EraseFailed() {
   set_text(tab_misc, TAB_MISC_ERASE_STATUS, texts::erase_failed);
   status_error();
@@ -61,7 +58,7 @@ CTRL_CALLBACK(read_FlashStatus_from_logger) {
     status_error();
     return 0;
   }
-  FlashStatus flash = flash_status_reply(ReplyText());
+  FlashStatus flash = flash_status_reply(reply_text());
   // Wider than int: a damaged reply must not overflow the difference.
   long long free = static_cast<long long>(flash.total) - flash.used;
   SetCtrlVal(tab_misc, TAB_MISC_FLASH_FREE, std::to_string(free));
@@ -93,10 +90,10 @@ CTRL_CALLBACK(clear_flash_memory_in_logger) {
   if (request_exchange("GetFlashStatus!") < 0) return EraseFailed();
   // Always one block more than the used bytes fill: an empty memory still
   // has its block 0 erased.
-  int blocks = flash_status_reply(ReplyText()).used / kFlashBlockBytes + 1;
+  int blocks = flash_status_reply(reply_text()).used / kFlashBlockBytes + 1;
   for (int block = 0; block < blocks; ++block) {
     command_buffer = "EraseFlashBlock!" + std::to_string(block);
-    if (request_exchange(command_buffer) < 0 || ReplyText() != "Block erased") {
+    if (request_exchange(command_buffer) < 0 || reply_text() != "Block erased") {
       return EraseFailed();
     }
     double percent = (block + 1.0) / blocks * 100.0;

@@ -31,7 +31,7 @@ void ReadIntoField(std::string_view request, int field) {
   SetCtrlVal(tab_misc, field, "");
   int r = request_exchange(request);
   // The reply is a text: it ends at the first zero byte, as for every reader.
-  ShowResult(field, r, receive_buffer.c_str());
+  ShowResult(field, r, reply_text());
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ CTRL_CALLBACK(program_IDN_into_logger) {
   if (request_exchange(command_buffer) < 0) ShowResult(TAB_MISC_IDN, -1, "");
 
   int r = request_exchange("GetIDN!");
-  std::string_view reply = receive_buffer.c_str();
+  std::string_view reply = reply_text();
   ShowResult(TAB_MISC_IDN, r >= 0 && reply == text_buffer ? r : -1, reply);
   return 0;
 }

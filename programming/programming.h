@@ -28,10 +28,9 @@ void open_operation_log(const BilingualText& heading, const BilingualText& busy)
 bool exchange_request(std::string request);
 
 // ---- judging the logger's reply ----------------------------------------------
-// The reply of the last exchange is a text: it ends at its first zero byte.
+// The reply of the last exchange as reply_text() (link/link.h) gives it.
 // Every comparison is case-sensitive.
 
-std::string_view reply_text();
 // The whole reply is the expected text.
 bool reply_equals(std::string_view expected);
 // The expected text occurs somewhere in the reply.

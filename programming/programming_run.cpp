@@ -257,8 +257,6 @@ bool exchange_request(std::string request) {
   return request_exchange(command_buffer) >= 0;
 }
 
-std::string_view reply_text() { return receive_buffer.c_str(); }
-
 bool reply_equals(std::string_view expected) { return reply_text() == expected; }
 
 bool reply_contains(std::string_view expected) {

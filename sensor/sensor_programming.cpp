@@ -53,7 +53,7 @@ void program_setting(const std::string& request, const std::vector<std::string>&
       return;
     }
     // The whole reply must match, as a text: it ends at the first zero byte.
-    std::string reply = receive_buffer.c_str();
+    std::string reply(reply_text());
     for (const auto& echo : echoes) {
       if (reply == echo) {
         SetCtrlVal(tab_sensor, echoField, shown);

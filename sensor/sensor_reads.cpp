@@ -12,9 +12,6 @@
 
 namespace {
 
-// The reply as the logger's text: it ends at the first zero byte.
-const char* reply_text() { return receive_buffer.c_str(); }
-
 void identity_read(const char* request, int field) {
   auto line = port_check();
   if (!line) return;
@@ -109,7 +106,7 @@ CTRL_CALLBACK(read_sensor_measurement_values) {
     }
     int counts = 0;
     double reals[4] = {};
-    int converted = Scan(std::string_view(reply_text()), "%s>%d,%f,%f,%f,%f", &counts,
+    int converted = Scan(reply_text(), "%s>%d,%f,%f,%f,%f", &counts,
                          &reals[0], &reals[1], &reals[2], &reals[3]);
     // A reply short of numbers still counts; the fields of the missing ones stay empty.
     char text[64];
