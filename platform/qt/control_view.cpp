@@ -458,8 +458,9 @@ class TextBoxView final : public ControlView {
       std::size_t from = reset ? 0 : shown_;
       if (end - from > kSliceBytes) {
         // Cut after a line end where there is one, never between CR and LF.
-        std::size_t cut = tb.text.rfind('\n', from + kSliceBytes - 1);
-        end = cut != std::string::npos && cut >= from ? cut + 1 : from + kSliceBytes;
+        // Looked for in this slice only: text shown already is never searched.
+        std::size_t cut = std::string_view(tb.text).substr(from, kSliceBytes).rfind('\n');
+        end = cut != std::string_view::npos ? from + cut + 1 : from + kSliceBytes;
         if (tb.text[end - 1] == '\r') --end;
         more = true;
       }
