@@ -177,17 +177,20 @@ SaveError AtomicFile::Commit() {
   temporary_.clear();
   // Makes the rename itself survive a power cut. The new file is in place
   // whatever this returns, so a failure here is no failed save.
-  int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  SyncFolder(FolderOf(target_));
   return SAVE_OK;
 }
 
 void AtomicFile::Cancel() {
   done_ = true;
   RemoveTemporary();
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 SaveError SaveFileAtomically(const std::string& path, std::string_view contents,

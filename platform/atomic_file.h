@@ -76,6 +76,9 @@ class AtomicFile {
   bool done_ = false;
 };
 
+// Makes a rename in the folder survive a power cut; best effort.
+void SyncFolder(const std::string& folder);
+
 // Writes contents to path whole or not at all.
 SaveError SaveFileAtomically(const std::string& path, std::string_view contents,
                              FileAccess access);

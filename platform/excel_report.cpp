@@ -19,6 +19,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/desktop_open.h"
 #include "platform/encoding.h"
 #include "platform/keep_alive.h"
@@ -169,13 +170,6 @@ bool SyncFile(const std::string& path) {
   return ok;
 }
 
-void SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Gives the whole temporary file its dated name, never replacing a file that
 // is there (another export of the same second, or anything else).
 std::string Publish(const std::string& temporary, const std::string& folder) {
@@ -188,7 +182,7 @@ std::string Publish(const std::string& temporary, const std::string& folder) {
     std::string name = folder + "/ostrell-export-" + stamp +
                        (n > 1 ? "-" + std::to_string(n) : std::string()) + ".xlsx";
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-      SyncFolder(folder);
+      platform::SyncFolder(folder);
       return name;
     }
     if (errno == EEXIST) continue;
@@ -197,7 +191,7 @@ std::string Publish(const std::string& temporary, const std::string& folder) {
     struct stat st {};
     if (::lstat(name.c_str(), &st) == 0) continue;
     if (::rename(temporary.c_str(), name.c_str()) != 0) return "";
-    SyncFolder(folder);
+    platform::SyncFolder(folder);
     return name;
   }
   return "";
