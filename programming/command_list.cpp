@@ -56,7 +56,9 @@ std::vector<CommandListEntry> command_list_entries(int loggerType) {
   return entries;
 }
 
-int send_command_list() {
+int send_command_list() { return send_command_list(command_list_entries(logger_type)); }
+
+int send_command_list(const std::vector<CommandListEntry>& entries) {
   log_append(texts::step_timestamp);
   if (!exchange_request(std::string(kTimestampEntry)) || !reply_contains("GetTimestamp")) {
     log_append(texts::step_error);
@@ -68,7 +70,7 @@ int send_command_list() {
   // entry's outcome, and the list is not saved.
   int last = 1;
   bool entryFailed = false;
-  for (const CommandListEntry& entry : command_list_entries(logger_type)) {
+  for (const CommandListEntry& entry : entries) {
     log_append(texts::step_command_entry, entry.number - 1);
     last = entry.number;
     bool ok = exchange_request(entry.request) && reply_within_request(command_buffer);

@@ -65,8 +65,10 @@ struct CommandListEntry {
 std::vector<CommandListEntry> command_list_entries(int loggerType);
 
 // Steps 6 to 8 of the run: the time-stamp entry, the entries, the save, each
-// logged. 0 when all succeeded, else the run's error number 4, 5 or 6.
+// logged. 0 when all succeeded, else the run's error number 4, 5 or 6. The
+// first form sends the entries of the table as it stands now.
 int send_command_list();
+int send_command_list(const std::vector<CommandListEntry>& entries);
 
 // ---- the clock fields ---------------------------------------------------------------
 

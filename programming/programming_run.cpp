@@ -117,8 +117,8 @@ bool LoggerTypeMatches(int selectedType) {
 // A frame carries at most 87 bytes of request. Checked before anything is
 // sent, so an over-long text stops the run with the logger untouched rather
 // than half-way through, and the popup says what to shorten.
-bool RequestsFitTheLogger(int loggerType) {
-  for (const CommandListEntry& entry : command_list_entries(loggerType)) {
+bool RequestsFitTheLogger(const std::vector<CommandListEntry>& entries) {
+  for (const CommandListEntry& entry : entries) {
     if (entry.request.size() > kMaxRequestText) {
       error_popup(texts::request_too_long_title, texts::table_row_too_long, entry.row,
                   static_cast<int>(entry.request.size()), static_cast<int>(kMaxRequestText));
@@ -198,7 +198,9 @@ int ProgramLogger() {
   int type = logger_type;
   if (!LoggerTypeMatches(type)) return kErrorBeforeSending;
   if (!check_measurement_table()) return kErrorBeforeSending;
-  if (!RequestsFitTheLogger(type)) return kErrorBeforeSending;
+  // Read once: the entries checked are the entries sent.
+  const std::vector<CommandListEntry> entries = command_list_entries(type);
+  if (!RequestsFitTheLogger(entries)) return kErrorBeforeSending;
 
   if (!SwitchSignal(texts::step_beep, IntField(tab_program, TAB_PROGRAM_BEEP_ON) == 1,
                     "SwitchOnBeep!", "SwitchOffBeep!", "Beep on", "Beep off") ||
@@ -212,7 +214,7 @@ int ProgramLogger() {
       return step.error;
     }
   }
-  if (int error = send_command_list()) return error;
+  if (int error = send_command_list(entries)) return error;
 
   struct TimeStep {
     const BilingualText& log;
