@@ -25,7 +25,6 @@ constexpr int kLastEntry = kTableRows + 1;
 
 constexpr int kRs485Columns = 6;
 constexpr int kSdi12Columns = 5;
-constexpr int kWrittenRowColour = 0xFFFFFF;
 constexpr int kInactiveRowColour = 0xE0E0E0;
 
 void SetCell(int column, int row, std::string_view text) {
@@ -62,10 +61,7 @@ void WriteEntryRow(int row, std::string_view reply, int columns) {
   if (auto word = active_text(true)) SetCell(2, row, *word);
   int column = 3;
   for (const std::string& cell : EntryCells(reply, columns)) SetCell(column++, row, cell);
-  SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(row, 1, 1, columns),
-                             ATTR_TEXT_BGCOLOR, kWrittenRowColour);
-  SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(row, 2, 1, columns - 1),
-                             ATTR_CELL_MODE, VAL_HOT);
+  set_measurement_row_state(row, true, columns);
 }
 
 // The rows after the list's last entry become inactive and empty. Colour and
