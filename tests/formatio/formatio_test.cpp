@@ -8,17 +8,22 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/encoding.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
 using namespace std::string_literals;
 using platform::W;
+using testsupport::NamedBy;
+using ::testing::PrintToString;
 
 // ---- Scan ----------------------------------------------------------------------
 
@@ -28,6 +33,20 @@ struct TextScanCase {
   int count;
   std::vector<std::string> fields;  // the converted ones; the others must stay untouched
 };
+
+void PrintTo(const TextScanCase& c, std::ostream* os) {
+  *os << PrintToString(c.source) << " by " << PrintToString(std::string(c.format)) << ": count "
+      << c.count << ", fields " << PrintToString(c.fields);
+}
+
+// Names a case by its source and field count: one source is scanned into five
+// and into six fields. A format's leading "%s>" marks the source, not a field.
+std::string TextScanName(const TextScanCase& c) {
+  const std::string_view format = c.format;
+  int fields = -1;
+  for (auto at = format.find("%s"); at != format.npos; at = format.find("%s", at + 2)) ++fields;
+  return c.source + " into " + std::to_string(fields);
+}
 
 class ScanText : public ::testing::TestWithParam<TextScanCase> {};
 
@@ -76,13 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
         TextScanCase{kFive, "1,Ja", 2, {"1", "Ja"}},
         // a C buffer's terminator ends the source
         TextScanCase{kEq, "A=B\0junk"s, 2, {"A", "B"}},
-        TextScanCase{kEq, std::string(W("Text=Grüße")), 2, {"Text", std::string(W("Grüße"))}}));
+        TextScanCase{kEq, std::string(W("Text=Grüße")), 2, {"Text", std::string(W("Grüße"))}}),
+    NamedBy(TextScanName));
 
 struct IntScanCase {
   std::string source;
   int count;
   int value;  // when converted
 };
+
+void PrintTo(const IntScanCase& c, std::ostream* os) {
+  *os << PrintToString(c.source) << ": count " << c.count << ", value " << c.value;
+}
 
 class ScanKeyInteger : public ::testing::TestWithParam<IntScanCase> {};
 
@@ -106,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntScanCase{"Interval", 1, 0},
                       IntScanCase{"Interval=-2147483648", 2, -2147483648},
                       // too big for an int: not converted instead of clipped or wrapped
-                      IntScanCase{"Interval=99999999999", 1, 0}, IntScanCase{"Interval=-", 1, 0}));
+                      IntScanCase{"Interval=99999999999", 1, 0}, IntScanCase{"Interval=-", 1, 0}),
+    NamedBy([](const IntScanCase& c) { return c.source; }));
 
 struct CommandEntryCase {
   std::string source;
@@ -114,6 +139,12 @@ struct CommandEntryCase {
   int port, family, address;
   std::string command;
 };
+
+void PrintTo(const CommandEntryCase& c, std::ostream* os) {
+  *os << PrintToString(c.source) << ": count " << c.count << ", port " << c.port << ", family 0x"
+      << std::hex << c.family << ", address 0x" << c.address << std::dec << ", command "
+      << PrintToString(c.command);
+}
 
 class ScanCommandEntry : public ::testing::TestWithParam<CommandEntryCase> {};
 
@@ -140,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandEntryCase{"2,G1,3,A", 1, 2, 0, 0, ""},
         CommandEntryCase{"2;1F,3,A", 1, 2, 0, 0, ""},
         CommandEntryCase{"", 0, 0, 0, 0, ""},
-        CommandEntryCase{"x", 0, 0, 0, 0, ""}));
+        CommandEntryCase{"x", 0, 0, 0, 0, ""}),
+    NamedBy([](const CommandEntryCase& c) { return c.source; }));
 
 struct RealsCase {
   std::string source;
@@ -148,6 +180,11 @@ struct RealsCase {
   int status;
   std::vector<double> reals;
 };
+
+void PrintTo(const RealsCase& c, std::ostream* os) {
+  *os << PrintToString(c.source) << ": count " << c.count << ", status " << c.status << ", reals "
+      << PrintToString(c.reals);
+}
 
 class ScanMeasurements : public ::testing::TestWithParam<RealsCase> {};
 
@@ -171,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RealsCase{"5,12.5", 2, 5, {12.5}},
                       RealsCase{"5,abc,1,1,1", 1, 5, {}},
                       RealsCase{"1,1.5x,2,3,4", 2, 1, {1.5}},
-                      RealsCase{"1,--2,3,4,5", 1, 1, {}}));
+                      RealsCase{"1,--2,3,4,5", 1, 1, {}}),
+    NamedBy([](const RealsCase& c) { return c.source; }));
 
 TEST(Scan, RefusesFormatsAndTargetsItDoesNotKnow) {
   std::string s = "untouched";
@@ -194,6 +232,21 @@ struct FindCase {
   int caseSensitive, fromRight;
   int expected;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os) {
+  *os << PrintToString(c.pattern) << " in " << PrintToString(c.buffer) << ", start " << c.start
+      << ", count " << c.count << ", case sensitive " << c.caseSensitive << ", from the right "
+      << c.fromRight << ": expected " << c.expected;
+}
+
+std::string FindCaseName(const FindCase& c) {
+  std::string d = (c.pattern.empty() ? "nothing" : c.pattern) + " in " + c.buffer;
+  if (!c.caseSensitive) d += " any case";
+  if (c.fromRight) d += " from the right";
+  if (c.start != 0) d += " start " + std::to_string(c.start);
+  if (c.count != -1) d += " count " + std::to_string(c.count);
+  return d;
+}
 
 class FindPatternCases : public ::testing::TestWithParam<FindCase> {};
 
@@ -221,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"abc", 0, -1, "", 1, 0, -1},
         FindCase{"ab", 0, -1, "abc", 1, 0, -1},
         FindCase{"ab\0,cd"s, 0, -1, ",", 1, 0, -1},  // -1 ends at the terminator
-        FindCase{"ab\0,cd"s, 0, 6, ",", 1, 0, 3}));
+        FindCase{"ab\0,cd"s, 0, 6, ",", 1, 0, 3}),
+    NamedBy(FindCaseName));
 
 TEST(FillBytes, SetsTheRangeAndGrowsTheBuffer) {
   std::string s = "abcdef";
@@ -348,6 +402,11 @@ struct LineEndCase {
   int maxChars;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const LineEndCase& c, std::ostream* os) {
+  *os << c.name << ": " << PrintToString(c.content) << " up to " << c.maxChars
+      << " characters a line " << PrintToString(c.lines);
+}
 
 class ReadLineEnds : public FileTest, public ::testing::WithParamInterface<LineEndCase> {};
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/texts.h"
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/test_names.h"
 
 using platform::W;
 
@@ -254,6 +256,16 @@ struct HeaderCase {
   std::vector<std::string> headers;  // expected, column 1 onwards
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+  *os << "type " << c.logger_type << ", " << c.columns << " columns, language " << c.lang
+      << ": " << ::testing::PrintToString(c.headers);
+}
+
+std::string HeaderCaseName(const HeaderCase& c) {
+  return "type " + std::to_string(c.logger_type) + " columns " + std::to_string(c.columns) +
+         (c.lang == 0 ? " German" : " English");
+}
+
 class HeaderTest : public LanguageTest, public ::testing::WithParamInterface<HeaderCase> {};
 
 TEST_P(HeaderTest, FollowTheSelectedTypeNotTheTableShape) {
@@ -285,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Six headers over five columns: the sixth has no column.
         HeaderCase{1, 5, 1, {"Step", "Active", "Port (0..4)", "Family ID", "Address"}},
         // No layout for this type: no header is written.
-        HeaderCase{5, 6, 1, {"before", "before", "before", "before", "before", "before"}}));
+        HeaderCase{5, 6, 1, {"before", "before", "before", "before", "before", "before"}}),
+    testsupport::NamedBy(HeaderCaseName));
 
 // ---- Active cells --------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -438,7 +440,31 @@ struct CheckCase {
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
   *os << "built " << c.builtType << ", type " << c.currentType << ", column " << c.column
-      << ", text \"" << c.text.substr(0, 20) << (c.text.size() > 20 ? "..." : "") << "\"";
+      << ", text " << ::testing::PrintToString(c.text.substr(0, 20))
+      << (c.text.size() > 20 ? "..." : "");
+}
+
+// The texts are single signs as often as words, and a name keeps letters and
+// digits only: a sign is named by its code, so "?", "#" and "\xe4" stay apart.
+std::string CheckCaseName(const CheckCase& c) {
+  std::string text;
+  if (c.text.empty()) {
+    text = "empty";
+  } else if (c.text.size() > 20) {
+    text = std::to_string(c.text.size()) + " characters";
+  } else {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char ch : c.text) {
+      if (std::isalnum(ch)) {
+        text += static_cast<char>(ch);
+      } else {
+        text += std::string(" x") + kHex[ch >> 4] + kHex[ch & 15] + " ";
+      }
+    }
+    if (text.back() == ' ') text.pop_back();
+  }
+  return "built " + std::to_string(c.builtType) + " type " + std::to_string(c.currentType) +
+         " column " + std::to_string(c.column) + " " + text;
 }
 
 class LiveCheck : public TableTest, public ::testing::WithParamInterface<CheckCase> {};
@@ -491,7 +517,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the current type chooses the rule, whatever layout stands
         CheckCase{1, 2, 4, "ab", R_}, CheckCase{1, 2, 5, "zz", std::nullopt},
         CheckCase{2, 1, 4, "ab", W_}, CheckCase{2, 1, 4, "", W_},
-        CheckCase{1, 5, 3, "9", R_}, CheckCase{1, 5, 4, "zz", std::nullopt}));
+        CheckCase{1, 5, 3, "9", R_}, CheckCase{1, 5, 4, "zz", std::nullopt}),
+    testsupport::NamedBy(CheckCaseName));
 
 TEST_F(TableTest, OtherEventsAreIgnored) {
   StartApp(0, 1);
