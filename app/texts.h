@@ -581,6 +581,12 @@ inline constexpr BilingualText configuration_file_not_saved =
               "unverändert geblieben.",
               "Cannot save the configuration completely! Please check free disk space and "
               "access rights! An existing file has been left as it was.">;
+inline constexpr BilingualText configuration_file_not_saved_in_place =
+    bilingual<"Die Konfiguration konnte nicht vollständig gespeichert werden! Bitte freien "
+              "Speicherplatz und Zugriffsrechte prüfen! Die Datei ist möglicherweise "
+              "unvollständig.",
+              "Cannot save the configuration completely! Please check free disk space and "
+              "access rights! The file may be incomplete.">;
 
 // ---- memory: logger information -------------------------------------------------
 

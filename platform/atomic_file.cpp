@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <random>
 
@@ -55,6 +56,68 @@ bool WriteAll(int fd, const char* data, std::size_t size, int* sysErrno) {
   return true;
 }
 
+// The kernel's own bound on the links of one path.
+constexpr int kMaxLinks = 40;
+
+// Where a save lands: a name that is no link, in a folder held open.
+struct Place {
+  int folder = -1;
+  std::string name;
+  bool exists = false;
+  struct stat st {};
+  int error = 0;
+};
+
+// Follows the target's last part through its links, each relative one from
+// the folder of the link that holds it; the folders on the way are the file
+// system's business.
+Place Locate(const std::string& target) {
+  Place place;
+  std::string path = target;
+  for (int links = 0;; ++links) {
+    if (path.empty() || path.back() == '/') {
+      place.error = EISDIR;
+      return place;
+    }
+    int base = place.folder >= 0 ? place.folder : AT_FDCWD;
+    int folder = ::openat(base, FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+      place.error = errno;
+      return place;
+    }
+    if (place.folder >= 0) ::close(place.folder);
+    place.folder = folder;
+    place.name = NameOf(path);
+    if (::fstatat(folder, place.name.c_str(), &place.st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) place.error = errno;
+      place.st = {};
+      return place;
+    }
+    if (!S_ISLNK(place.st.st_mode)) {
+      place.exists = true;
+      return place;
+    }
+    if (links == kMaxLinks) {
+      place.error = ELOOP;
+      return place;
+    }
+    char link[PATH_MAX];
+    ssize_t n = ::readlinkat(folder, place.name.c_str(), link, sizeof link);
+    if (n < 0 || static_cast<std::size_t>(n) == sizeof link) {
+      place.error = n < 0 ? errno : ENAMETOOLONG;
+      return place;
+    }
+    path.assign(link, static_cast<std::size_t>(n));
+  }
+}
+
+void SyncFolderAt(int base, const std::string& folder) {
+  int fd = ::openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 const char* SaveErrorName(SaveError error) {
@@ -70,29 +133,92 @@ const char* SaveErrorName(SaveError error) {
 }
 
 AtomicFile::AtomicFile(std::string target, FileAccess access) : target_(std::move(target)) {
-  if (target_.empty() || target_.back() == '/') {
-    Fail(SAVE_CREATE_FAILED, EISDIR);
+  Place place = Locate(target_);
+  folder_ = place.folder;
+  name_ = std::move(place.name);
+  if (place.error != 0) {
+    Fail(SAVE_CREATE_FAILED, place.error);
     return;
   }
-  mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
-  std::string stem = FolderOf(target_) + "/." + NameOf(target_) + ".";
+  const bool ownerOnly = access == FileAccess::OwnerOnly;
+  mode_t mode = ownerOnly ? 0600 : 0666;
+  bool exact = false;
+  if (place.exists) {
+    const struct stat& st = place.st;
+    // A folder is left to the rename, which refuses it like any other save
+    // over a folder; a device or a FIFO is no file to replace.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      Fail(SAVE_CREATE_FAILED, EINVAL);
+      return;
+    }
+    if (S_ISREG(st.st_mode)) {
+      // The rename would replace a file that opening for writing refuses.
+      if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+        Fail(SAVE_CREATE_FAILED, errno);
+        return;
+      }
+      mode = st.st_mode & (ownerOnly ? 0600 : 0777);
+      exact = true;
+    }
+  }
+  if (CreateTemporary(mode, exact, place.st.st_gid)) return;
+  int createErrno = errno;
+  bool folderRefuses = createErrno == EACCES || createErrno == EPERM || createErrno == EROFS;
+  if (folderRefuses && place.exists && S_ISREG(place.st.st_mode) && OpenInPlace(ownerOnly)) return;
+  Fail(SAVE_CREATE_FAILED, createErrno);
+}
+
+// The file is created no wider than its final mode, so it is never readable
+// by more than it will be; fchmod then lifts what the umask took. Both that
+// and the group are best effort: a file system may not keep them.
+bool AtomicFile::CreateTemporary(mode_t mode, bool exact, gid_t group) {
+  std::string stem = "." + name_ + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = stem + UniqueSuffix() + ".tmp";
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    mode);
+    int fd = ::openat(folder_, candidate.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) {
+      if (exact) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_gid != group) {
+          ::fchown(fd, static_cast<uid_t>(-1), group);
+        }
+        ::fchmod(fd, mode);
+      }
       fd_ = fd;
       temporary_ = std::move(candidate);
       buffer_.reserve(kBufferSize);
-      return;
+      return true;
     }
-    if (errno != EEXIST) break;
+    if (errno != EEXIST) return false;
   }
-  Fail(SAVE_CREATE_FAILED, errno);
+  return false;
+}
+
+// Non-blocking and without following a link, so that whatever took the
+// file's place since it was looked at cannot hang the save or send it
+// elsewhere; only a regular file is written.
+bool AtomicFile::OpenInPlace(bool ownerOnly) {
+  int fd = ::openat(folder_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // Secrets are not written into a file others may read.
+  if (ok && ownerOnly && (st.st_mode & 077) != 0) ok = ::fchmod(fd, st.st_mode & 0600) == 0;
+  int flags = ok ? ::fcntl(fd, F_GETFL) : -1;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  in_place_ = true;
+  buffer_.reserve(kBufferSize);
+  return true;
 }
 
 AtomicFile::~AtomicFile() {
   if (!done_) Cancel();
+  if (folder_ >= 0) ::close(folder_);
 }
 
 void AtomicFile::Fail(SaveError error, int sysErrno) {
@@ -109,7 +235,7 @@ void AtomicFile::RemoveTemporary() {
     fd_ = -1;
   }
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_, temporary_.c_str(), 0);
     temporary_.clear();
   }
   buffer_.clear();
@@ -118,6 +244,13 @@ void AtomicFile::RemoveTemporary() {
 // A long file starts going to the disk while the rest is still written, so
 // that Commit's fsync waits only for its last part.
 bool AtomicFile::WriteOut(const char* data, std::size_t size) {
+  if (in_place_ && !cut_) {
+    if (::ftruncate(fd_, 0) != 0) {
+      Fail(SAVE_WRITE_FAILED, errno);
+      return false;
+    }
+    cut_ = true;
+  }
   int sysErrno = 0;
   if (!WriteAll(fd_, data, size, &sysErrno)) {
     Fail(SAVE_WRITE_FAILED, sysErrno);
@@ -170,14 +303,15 @@ SaveError AtomicFile::Commit() {
     Fail(SAVE_WRITE_FAILED, errno);
     return error_;
   }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (in_place_) return SAVE_OK;
+  if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
     Fail(SAVE_RENAME_FAILED, errno);
     return error_;
   }
   temporary_.clear();
   // Makes the rename itself survive a power cut. The new file is in place
   // whatever this returns, so a failure here is no failed save.
-  SyncFolder(FolderOf(target_));
+  SyncFolderAt(folder_, ".");
   return SAVE_OK;
 }
 
@@ -186,12 +320,7 @@ void AtomicFile::Cancel() {
   RemoveTemporary();
 }
 
-void SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+void SyncFolder(const std::string& folder) { SyncFolderAt(AT_FDCWD, folder); }
 
 SaveError SaveFileAtomically(const std::string& path, std::string_view contents,
                              FileAccess access) {

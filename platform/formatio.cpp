@@ -394,7 +394,7 @@ int OpenFile(std::string_view path, int mode, int action, int type) {
   }
   // A file that existed before keeps its mode through open(); a secret must
   // not stay readable by others because an older file was.
-  if (ownerOnly && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+  if (ownerOnly && (st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0600) != 0) {
     ::close(fd);
     return -1;
   }
@@ -505,6 +505,13 @@ int DiscardFile(int handle) {
   std::fclose(entry->file);
   entry->file = nullptr;
   return 0;
+}
+
+bool WritesInPlace(int handle) {
+  auto entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard lock(entry->mutex);
+  return entry->atomic && entry->atomic->InPlace();
 }
 
 int CloseFile(int handle) {

@@ -46,10 +46,12 @@ enum FileType : int { VAL_ASCII = 0, VAL_BINARY = 1 };
 // for VAL_WHOLE_OR_NOTHING; any writing open for VAL_OWNER_ONLY):
 //   VAL_WHOLE_OR_NOTHING  the lines go to a temporary file beside the target
 //     (platform/atomic_file.h); CloseFile replaces the target with it, and
-//     until then, or when anything failed, the old file stays as it was. A
-//     write error shows at WriteLine or at the latest as CloseFile's result.
+//     until then, or when anything failed, the old file stays as it was
+//     (but see WritesInPlace). A write error shows at WriteLine or at the
+//     latest as CloseFile's result.
 //   VAL_OWNER_ONLY  the file is readable and writable by its owner only
-//     (0600), also when it existed before: for files holding secrets.
+//     (0600, or an older file's mode where that is stricter, such as 0400),
+//     also when it existed before: for files holding secrets.
 inline constexpr int VAL_WHOLE_OR_NOTHING = 0x100;
 inline constexpr int VAL_OWNER_ONLY = 0x200;
 
@@ -66,6 +68,9 @@ int WriteLine(int handle, std::string_view text, int count);
 // 0, -1 for an unknown handle, or for a VAL_WHOLE_OR_NOTHING file the
 // SaveError (negative) that kept the target as it was.
 int CloseFile(int handle);
+// True for a VAL_WHOLE_OR_NOTHING file written in place because its folder
+// takes no new file: a failure may leave it half written.
+bool WritesInPlace(int handle);
 // Closes the handle; a VAL_WHOLE_OR_NOTHING file is dropped, its target left
 // as it was. 0, or -1 for an unknown handle.
 int DiscardFile(int handle);

@@ -155,6 +155,9 @@ void save_configuration(const std::string& path) {
     error_popup(texts::configuration_file_title, texts::configuration_file_not_opened);
     return;
   }
+  // A folder that takes no new file gets the file written in place, so a
+  // failure cannot promise the older file any more.
+  const bool in_place = WritesInPlace(file.get());
   bool written = true;
   int rows = 0;
   for (int line = 1; line <= kKeyLineCount && written; ++line) {
@@ -169,7 +172,9 @@ void save_configuration(const std::string& path) {
   }
   // Only a file whose every line was written replaces the old one.
   if (!written || file.Close() < 0) {
-    error_popup(texts::configuration_file_title, texts::configuration_file_not_saved);
+    error_popup(texts::configuration_file_title, in_place
+                                                     ? texts::configuration_file_not_saved_in_place
+                                                     : texts::configuration_file_not_saved);
   }
 }
 

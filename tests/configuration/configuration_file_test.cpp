@@ -15,6 +15,7 @@
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/disk_full.h"
+#include "tests/support/save_places.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -790,11 +791,14 @@ TEST_F(ConfigFile, FailedSaveKeepsTheOldFileAndSaysSo) {
 }
 
 // Root writes into read-only folders, so the save runs in a forked child
-// that has given up root.
+// that has given up root. The file is read-only too: one the user may write
+// would be written in place.
 TEST_F(ConfigFile, ReadOnlyFolderKeepsTheOldFile) {
   StartApp(0, 1);
   fs::create_directory(work.path() / "ro");
   work.Write("ro/cfg.log", "old\r\n");
+  fs::permissions(work.path() / "ro" / "cfg.log", fs::perms::owner_read | fs::perms::group_read |
+                                                      fs::perms::others_read);
   fs::permissions(work.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
                                           fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
@@ -813,6 +817,45 @@ TEST_F(ConfigFile, ReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(work.Read("ro/cfg.log"), "old\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(work.path() / "ro"), {}), 1);
 }
+
+// The file the chosen name leads to gets the configuration, owner-only.
+class ConfigSavePlace : public ConfigFile,
+                        public ::testing::WithParamInterface<testsupport::SavePlace> {};
+
+TEST_P(ConfigSavePlace, GetsTheConfigurationOrTellsWhyNot) {
+  using testsupport::Told;
+  StartApp(1, 1);
+  SetCell(6, 1, "GetTemperature!");
+  Save("reference.log");
+  const std::string expected = work.Read("reference.log");
+  fs::remove(work.path() / "reference.log");
+  ASSERT_TRUE(Messages().empty());
+  auto save = [&](const std::string& name) {
+    front->ClearPopups();
+    Save(name);
+    auto m = Messages();
+    if (m.empty()) return Told::Saved;
+    if (m.size() > 1 || m[0].title != "Error!") return Told::Other;
+    if (m[0].text == "Cannot open specified file! Please check path! Please check if file is "
+                     "protected!") {
+      return Told::NotOpened;
+    }
+    if (m[0].text == "Cannot save the configuration completely! Please check free disk space "
+                     "and access rights! An existing file has been left as it was.") {
+      return Told::NotWrittenOldKept;
+    }
+    if (m[0].text == "Cannot save the configuration completely! Please check free disk space "
+                     "and access rights! The file may be incomplete.") {
+      return Told::NotWritten;
+    }
+    return Told::Other;
+  };
+  testsupport::CheckSavePlace(GetParam(), work.path(), expected, true, save);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ConfigSavePlace,
+                         ::testing::ValuesIn(testsupport::SavePlaces()),
+                         testsupport::SavePlaceName);
 
 TEST_F(ConfigFile, OnlyTheCommitEventActs) {
   StartApp(0, 1);

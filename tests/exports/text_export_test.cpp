@@ -12,6 +12,7 @@
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/disk_full.h"
+#include "tests/support/save_places.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -175,6 +176,40 @@ TEST_F(TextExport, WriteErrorKeepsTheOldFileAndTellsSo) {
   EXPECT_EQ(FolderEntries().size(), 2u);
   EXPECT_LT(link_status, 0);
 }
+
+// The file the chosen name leads to gets the export, keeping its mode.
+class TextExportPlace : public TextExport,
+                        public ::testing::WithParamInterface<testsupport::SavePlace> {};
+
+TEST_P(TextExportPlace, GetsTheLinesOrTellsWhyNot) {
+  using testsupport::Told;
+  Start(1, 1, 0, 3, 2);
+  ReadOut(kThreeLines);
+  SaveTo("reference.txt");
+  const std::string expected = dir.Read("reference.txt");
+  std::filesystem::remove(Path("reference.txt"));
+  ASSERT_TRUE(Messages().empty());
+  auto save = [&](const std::string& name) {
+    front->ClearPopups();
+    SaveTo(name);
+    std::vector<PopupRecord> m = Messages();
+    if (m.empty()) return Told::Saved;
+    if (m.size() > 1 || m[0].title != "Error!") return Told::Other;
+    if (m[0].text == "Cannot open specified file! Please check file path and check if file is "
+                     "protected!") {
+      return Told::NotOpened;
+    }
+    if (m[0].text == "Cannot write to specified file! Please check file path and check if file "
+                     "is protected!") {
+      return Told::NotWritten;
+    }
+    return Told::Other;
+  };
+  testsupport::CheckSavePlace(GetParam(), dir.path(), expected, false, save);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TextExportPlace, ::testing::ValuesIn(testsupport::SavePlaces()),
+                         testsupport::SavePlaceName);
 
 TEST_F(TextExport, PreviewShowsTheFirstTenLinesAsTheyComeOut) {
   Start(0, 1, 0, 3, 2);

@@ -157,6 +157,59 @@ TEST_F(AtomicFileTest, ConcurrentSavesNeverShowAReaderAPartialFile) {
   EXPECT_TRUE(Leftovers(work.path(), {"state.pcf"}).empty());
 }
 
+// The folder is looked at once: a folder renamed or put in its place while
+// the file is written does not move the save.
+TEST_F(AtomicFileTest, TheSaveLandsInTheFolderItWasOpenedIn) {
+  fs::create_directory(work.path() / "a");
+  work.Write("a/data", "old\n");
+  AtomicFile f((work.path() / "a" / "data").string(), FileAccess::Shared);
+  ASSERT_EQ(f.Error(), platform::SAVE_OK);
+  f.Write("new\n");
+  fs::rename(work.path() / "a", work.path() / "moved");
+  fs::create_directory(work.path() / "elsewhere");
+  fs::create_directory_symlink(work.path() / "elsewhere", work.path() / "a");
+  EXPECT_EQ(f.Commit(), platform::SAVE_OK);
+  EXPECT_EQ(Slurp(work.path() / "moved" / "data"), "new\n");
+  EXPECT_TRUE(fs::is_empty(work.path() / "elsewhere"));
+  EXPECT_TRUE(Leftovers(work.path() / "moved", {"data"}).empty());
+}
+
+// A file written in place loses its old content only when the first bytes go
+// out: a save dropped before that leaves it as it was. Root is not kept out
+// of read-only folders, so that runs as a user who is.
+TEST_F(AtomicFileTest, InPlaceTheOldContentGoesOnlyWithTheFirstBytesOut) {
+  fs::create_directory(work.path() / "ro");
+  work.Write("ro/data", "old\n");
+  const std::string path = (work.path() / "ro" / "data").string();
+  ::chmod(work.path().c_str(), 0755);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  ::chmod((work.path() / "ro").c_str(), 0555);
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
+        {
+          AtomicFile f(path, FileAccess::Shared);
+          if (!f.InPlace() || !f.Write("new\n")) std::_Exit(3);
+          f.Cancel();
+        }
+        if (Slurp(path) != "old\n") std::_Exit(4);
+        {
+          AtomicFile f(path, FileAccess::Shared);
+          f.Write(std::string(100000, 'x'));  // beyond the buffer: out at once
+        }
+        if (Slurp(path) != std::string(100000, 'x')) std::_Exit(5);
+        bool emptied = platform::SaveFileAtomically(path, "", FileAccess::Shared) ==
+                           platform::SAVE_OK &&
+                       Slurp(path).empty();
+        std::_Exit(emptied ? 0 : 6);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::chmod((work.path() / "ro").c_str(), 0755);
+  EXPECT_TRUE(Leftovers(work.path() / "ro", {"data"}).empty());
+}
+
 // ---- the same through the file services' handles ---------------------------------
 
 TEST_F(AtomicFileTest, WholeOrNothingHandlesCommitAtCloseFile) {

@@ -1,6 +1,7 @@
 // The runner's checks of what the program put out: the window, popups, the
 // frames on the line, the console and the files it wrote.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/encoding.h"
 #include "tests/scenario/runner_impl.h"
 
 namespace scenario {
@@ -176,6 +178,44 @@ void Runner::Impl::ExpectNoFile(const Words& w) {
   Need(w, {3});
   std::error_code ec;
   if (fs::exists(Local(w[2]), ec)) throw Failure{"there is a file " + Show(w[2])};
+}
+
+int Mode(const std::string& octal) {
+  if (octal.empty() || octal.size() > 4) return -1;
+  int mode = 0;
+  for (char c : octal) {
+    if (c < '0' || c > '7') return -1;
+    mode = mode * 8 + (c - '0');
+  }
+  return mode;
+}
+
+void Runner::Impl::ExpectLink(const Words& w) {
+  Need(w, {4});
+  std::error_code ec;
+  fs::path link = Local(w[2]);
+  if (!fs::is_symlink(fs::symlink_status(link, ec))) {
+    throw Failure{Show(w[2]) + " is no symbolic link"};
+  }
+  std::string to = fs::read_symlink(link, ec).string();
+  if (to != platform::text::Cp1252ToUtf8(w[3])) {
+    throw Failure{Show(w[2]) + " links to " + Show(platform::text::Utf8ToCp1252(to).value_or(to)) +
+                  ", expected " + Show(w[3])};
+  }
+}
+
+void Runner::Impl::ExpectMode(const Words& w) {
+  Need(w, {4});
+  int want = Mode(w[3]);
+  if (want < 0) throw Failure{"expect mode takes permission bits in octal, such as 0600"};
+  struct stat st {};
+  if (::stat(Local(w[2]).c_str(), &st) != 0) throw Failure{"no file " + Show(w[2])};
+  int got = static_cast<int>(st.st_mode & 07777);
+  if (got != want) {
+    char text[64];
+    std::snprintf(text, sizeof text, "mode %04o, expected %04o", got, want);
+    throw Failure{Show(w[2]) + " has " + text};
+  }
 }
 
 void Runner::Impl::CheckTheEnd() {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -136,6 +137,26 @@ void Runner::Impl::Put(const Words& w) {
   if (!out.flush()) throw Failure{"cannot write " + target.string()};
 }
 
+void Runner::Impl::MakeLink(const Words& w) {
+  Need(w, {3});
+  fs::path link = Local(w[1]);
+  std::error_code ec;
+  if (link.has_parent_path()) fs::create_directories(link.parent_path(), ec);
+  // The target as written: a relative one is read from the link's folder.
+  fs::create_symlink(platform::text::Cp1252ToUtf8(w[2]), link, ec);
+  if (ec) throw Failure{"cannot make the link " + link.string() + ": " + ec.message()};
+}
+
+void Runner::Impl::SetMode(const Words& w) {
+  Need(w, {3});
+  int mode = Mode(w[2]);
+  if (mode < 0) throw Failure{"mode takes permission bits in octal, such as 0600"};
+  fs::path file = Local(w[1]);
+  if (::chmod(file.c_str(), static_cast<mode_t>(mode)) != 0) {
+    throw Failure{"cannot set the mode of " + file.string()};
+  }
+}
+
 // The PC's clock stands still at the given moment, so a scenario knows the
 // date and time that the program reads from it.
 void Runner::Impl::PcClock(const Words& w) {
@@ -262,6 +283,12 @@ const std::vector<Runner::Impl::StepDef>& Runner::Impl::Steps() {
        "a file in the working directory that holds the text's bytes", &Impl::Put},
       {kSetUp, "put", "put <file> fixture <fixture>",
        "a copy of a fixture file, named from the scenario's folder", &Impl::Put},
+      {kSetUp, "link", "link <name> <target>",
+       "a symbolic link in the working directory to the target as written (a relative one "
+       "counts from the link's folder)",
+       &Impl::MakeLink},
+      {kSetUp, "mode", "mode <file> <octal>", "sets a file's permission bits, such as 0600",
+       &Impl::SetMode},
       {kSetUp, "clock", "clock <YYYY-MM-DD> <hh:mm:ss>",
        "the PC's date and time stand still at this moment from now on", &Impl::PcClock},
       {kUser, "set", "set <CONTROL> <value>",
@@ -313,6 +340,10 @@ const std::vector<Runner::Impl::StepDef>& Runner::Impl::Steps() {
        "the file holds exactly the fixture's bytes", &Impl::ExpectFile},
       {kChecks, "expect no-file", "expect no-file <file>", "there is no such file",
        &Impl::ExpectNoFile},
+      {kChecks, "expect link", "expect link <name> <target>",
+       "the name is still a symbolic link to the target as written", &Impl::ExpectLink},
+      {kChecks, "expect mode", "expect mode <file> <octal>",
+       "the file (a link's file) has these permission bits", &Impl::ExpectMode},
   };
   return steps;
 }

@@ -30,6 +30,8 @@ inline std::chrono::steady_clock::time_point Deadline(double seconds) {
 
 // A file's bytes; *ok false when it cannot be read.
 std::string ReadBytes(const fs::path& file, bool* ok);
+// A file's permission bits written as octal ("0600"), or -1.
+int Mode(const std::string& octal);
 
 struct Runner::Impl {
   explicit Impl(Setup s) : setup(std::move(s)) {}
@@ -70,6 +72,8 @@ struct Runner::Impl {
   void Map(const Words& w);
   void Occupy(const Words& w);
   void Put(const Words& w);
+  void MakeLink(const Words& w);
+  void SetMode(const Words& w);
   void PcClock(const Words& w);
   Point TableCell(const Control& table, const Words& w);
   void Set(const Words& w);
@@ -91,6 +95,8 @@ struct Runner::Impl {
   void ExpectConsole(const Words& w);
   void ExpectFile(const Words& w);
   void ExpectNoFile(const Words& w);
+  void ExpectLink(const Words& w);
+  void ExpectMode(const Words& w);
   // What a scenario must not leave behind at its end.
   void CheckTheEnd();
 };

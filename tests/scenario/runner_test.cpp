@@ -280,6 +280,12 @@ TEST_F(RunnerTest, ChecksFailWithWhatTheWindowShowsInstead) {
        "2\\n\"; 18 bytes, expected 17"},
       {"put a.log \"x\"\nexpect no-file a.log", "line 2: there is a file \"a.log\""},
       {"expect file a.log fixture missing.log", "line 1: no fixture"},
+      {"put a.log \"x\"\nexpect link a.log a.log", "line 2: \"a.log\" is no symbolic link"},
+      {"link b.log unter/a.log\nexpect link b.log a.log",
+       "line 2: \"b.log\" links to \"unter/a.log\", expected \"a.log\""},
+      {"put a.log \"x\"\nmode a.log 0640\nexpect mode a.log 0600",
+       "line 3: \"a.log\" has mode 0640, expected 0600"},
+      {"put a.log \"x\"\nmode a.log 0800", "line 2: mode takes permission bits in octal"},
   }, /*arrivalWait=*/2);
 }
 
@@ -324,6 +330,19 @@ expect file leer.log ""
 )");
   EXPECT_TRUE(outcome.passed) << outcome.message;
   EXPECT_EQ(work.Read("config.log"), "Signalt\xF6ne aktiv=1\r\nLEDs aktiv=0\r\n");
+}
+
+TEST_F(RunnerTest, LinksAndModesArePlacedAndChecked) {
+  auto outcome = Run(R"(
+put unter/config.log "x"
+mode unter/config.log 0640
+link aktuell.log unter/config.log
+expect link aktuell.log unter/config.log
+expect mode aktuell.log 0640
+expect file aktuell.log "x"
+)");
+  EXPECT_TRUE(outcome.passed) << outcome.message;
+  EXPECT_TRUE(std::filesystem::is_symlink(work.path() / "aktuell.log"));
 }
 
 TEST_F(RunnerTest, WorkOnAnotherThreadIsAnsweredAwaitedAndChecked) {
