@@ -137,8 +137,11 @@ CTRL_CALLBACK(export_data_to_excel) {
     if (i % kKeepAliveLines == 0) platform::KeepWindowAlive();
   }
 
-  int shown = ExcelRpt_WorkbookShow(excel_workbook);
-  if (shown == ER_NO_OPENER || shown == ER_NOT_OPENED) {
+  // The desktop may find no program long after this callback has returned
+  // and let the line go; it is told then, from the opener's watcher.
+  int shown = ExcelRpt_WorkbookShow(
+      excel_workbook, [] { error_popup(texts::excel_start_title, texts::excel_start_failed); });
+  if (shown == ER_NO_OPENER) {
     error_popup(texts::excel_start_title, texts::excel_start_failed);
     return 0;
   }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -197,6 +198,13 @@ std::string Publish(const std::string& temporary, const std::string& folder) {
   return "";
 }
 
+// The same file, unchanged since `before` was taken.
+bool SameFile(const struct stat& now, const struct stat& before) {
+  return now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
+         now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 int ExcelRpt_ApplicationNew(int, int* application) {
@@ -302,7 +310,7 @@ int ExcelRpt_SetCellValue(int worksheet, std::string_view cell, std::string_view
   return 0;
 }
 
-int ExcelRpt_WorkbookShow(int workbook) {
+int ExcelRpt_WorkbookShow(int workbook, std::function<void()> not_opened) {
   std::unique_ptr<Book> owned;
   bool rowsWritten = true;
   {
@@ -341,12 +349,27 @@ int ExcelRpt_WorkbookShow(int workbook) {
     ::unlink(book.temporary.c_str());
     return ER_WRITE_FAILED;
   }
-  switch (platform::OpenWithDesktop(file)) {
-    case platform::OPEN_OK: return 0;
-    case platform::OPEN_NO_OPENER: ::unlink(file.c_str()); return ER_NO_OPENER;
-    case platform::OPEN_NOT_OPENED: ::unlink(file.c_str()); return ER_NOT_OPENED;
+  // The opener's verdict may come long after this returns. By then the
+  // workbook may be the user's own: a program that took it may have saved
+  // into it before the opener ended with an error (an opener that ran the
+  // program in the foreground reports that program's failure). Only the
+  // file as it was written is removed, and only then is the failure told.
+  struct stat as_written {};
+  if (::lstat(file.c_str(), &as_written) != 0) {
+    ::unlink(file.c_str());
+    return ER_WRITE_FAILED;
   }
-  return ER_NOT_OPENED;
+  auto failed = [file, as_written, not_opened = std::move(not_opened)] {
+    struct stat now {};
+    if (::lstat(file.c_str(), &now) != 0 || !SameFile(now, as_written)) return;
+    ::unlink(file.c_str());
+    if (not_opened) not_opened();
+  };
+  if (platform::OpenWithDesktop(file, std::move(failed)) != platform::OPEN_OK) {
+    ::unlink(file.c_str());
+    return ER_NO_OPENER;
+  }
+  return 0;
 }
 
 std::string ExcelRpt_WorkbookFolder() { return WorkbookFolder(); }

@@ -20,12 +20,12 @@
 // One workbook belongs to one thread at a time.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 enum ExcelRptError : int {
   ER_NO_OPENER = -6001,       // no program to show a workbook can be started
-  ER_NOT_OPENED = -6002,      // the desktop found no program that opened the workbook
   ER_WRITE_FAILED = -6003,    // the workbook's file could not be written
   ER_BAD_HANDLE = -6004,      // no such application, workbook or worksheet (or shown already)
   ER_BAD_CELL = -6005,        // a cell name the sheet cannot address
@@ -60,10 +60,15 @@ int ExcelRpt_SetCellRangeAttribute(int worksheet, std::string_view range, int at
 int ExcelRpt_SetCellValue(int worksheet, std::string_view cell, double value);
 int ExcelRpt_SetCellValue(int worksheet, std::string_view cell, std::string_view text);
 
-// Writes the workbook whole into its file and opens it in the desktop's
-// spreadsheet program. The workbook and its sheets are done with afterwards,
-// whatever the result. On ER_NO_OPENER and ER_NOT_OPENED the file is removed
-// again; on ER_WRITE_FAILED nothing of it stays.
-int ExcelRpt_WorkbookShow(int workbook);
+// Writes the workbook whole into its file and hands it to the desktop's
+// spreadsheet program (platform/desktop_open.h); it does not wait for the
+// program. The workbook and its sheets are done with afterwards, whatever the
+// result. On ER_NO_OPENER the file is removed again; on ER_WRITE_FAILED
+// nothing of it stays. On 0 the desktop's verdict comes later: when its
+// opener ends with an error, however late, and the file is still as it was
+// written, the file is removed and `not_opened` (may be empty) runs, on the
+// opener's watcher thread. A file that a program has changed or replaced
+// meanwhile is the user's: it stays, and nothing is told.
+int ExcelRpt_WorkbookShow(int workbook, std::function<void()> not_opened);
 // The folder the workbooks are written to (the file system's encoding).
 std::string ExcelRpt_WorkbookFolder();

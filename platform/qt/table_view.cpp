@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "platform/qt/cp1252_validator.h"
 #include "platform/qt/panel_view.h"
 #include "platform/qt/qt_text.h"
@@ -180,6 +182,8 @@ class CellDelegate final : public QStyledItemDelegate {
                     const QModelIndex& index) const override;
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+  // A ring cell with its arrow needs the arrow's room beside its text.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // The ring editor opened last, so that a click can drop its list down.
   QComboBox* last_ring_editor() const { return last_ring_editor_; }
@@ -215,6 +219,10 @@ class TableControlView final : public ControlView {
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->horizontalHeader()->setHighlightSections(false);
+    // The last column takes the room the others leave, so its texts (a
+    // ring's items beside the arrow) show whole where the table has it; it
+    // never gets narrower than its width.
+    view_->horizontalHeader()->setStretchLastSection(true);
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(view_->font()).height() + 8);
     SetField(view_);
@@ -263,6 +271,19 @@ class TableControlView final : public ControlView {
 
 Point CellOf(const QModelIndex& index) { return MakePoint(index.column() + 1, index.row() + 1); }
 
+// A ring cell that the user can open shows a drop-down arrow at its right end.
+constexpr int kRingArrowWidth = 10, kRingArrowHeight = 8, kRingArrowMargin = 4;
+// Between the item's text and the arrow.
+constexpr int kRingArrowGap = 3;
+// What the arrow takes from the room of the cell's text.
+constexpr int kRingArrowRoom = kRingArrowWidth + kRingArrowMargin + kRingArrowGap;
+
+QRect RingArrowRect(const QRect& cell) {
+  return QRect(cell.right() - kRingArrowMargin - kRingArrowWidth,
+               cell.center().y() - kRingArrowHeight / 2,
+               kRingArrowWidth, kRingArrowHeight);
+}
+
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
   int type = index.data(TableAdapter::CellTypeRole).toInt();
@@ -281,15 +302,33 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
     return;
   }
-  QStyledItemDelegate::paint(painter, option, index);
-  if (type == VAL_CELL_RING && hot) {
-    QStyleOption arrow;
-    arrow.initFrom(option.widget);
-    arrow.rect = QRect(option.rect.right() - 14, option.rect.center().y() - 4, 10, 8);
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
+  if (type != VAL_CELL_RING || !hot) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
   }
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  QRect arrowRect = RingArrowRect(option.rect);
+  // The item's text ends before the arrow: what does not fit is elided, as
+  // the view elides any cell's text at the cell's edge.
+  QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+  int room = arrowRect.left() - kRingArrowGap - textRect.left();
+  item.text = item.fontMetrics.elidedText(item.text, Qt::ElideRight, std::max(room, 0));
+  style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+  QStyleOption arrow;
+  arrow.initFrom(widget);
+  arrow.rect = arrowRect;
+  style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
+}
+
+QSize CellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  bool ringWithArrow = index.data(TableAdapter::CellTypeRole).toInt() == VAL_CELL_RING &&
+                       index.data(TableAdapter::HotRole).toBool();
+  if (ringWithArrow) size.rwidth() += kRingArrowRoom;
+  return size;
 }
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

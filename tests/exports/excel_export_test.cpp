@@ -1,17 +1,23 @@
 // The spreadsheet export through the real callback: the workbook it writes is
 // read back with a real reader (openpyxl), and it is "opened" by a stand-in
 // for the desktop's opener on PATH that records the file it was given.
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "link/lease.h"
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/disk_full.h"
@@ -56,6 +62,7 @@ class ExcelExport : public testsupport::AppFixture {
   fs::path bin = dir.path() / "bin";
   fs::path cache = dir.path() / "cache";
   fs::path record = dir.path() / "opened.txt";
+  fs::path pids = dir.path() / "openers.txt";
   std::unique_ptr<EnvVar> path_, cache_;
 
   void SetUp() override {
@@ -68,23 +75,66 @@ class ExcelExport : public testsupport::AppFixture {
     path_ = std::make_unique<EnvVar>("PATH", value);
   }
   void TearDown() override {
+    // No opener outlives its test, and none tells its end to the next one.
+    for (pid_t pid : Openers()) {
+      if (!Reaped(pid)) ::kill(pid, SIGKILL);
+    }
+    AwaitOpeners(Openers().size());
     AppFixture::TearDown();
     path_.reset();
     cache_.reset();
   }
-  // The desktop's opener, as a stand-in that records its argument and ends
-  // with the given status, after running for a while if asked to.
-  void InstallOpener(int status, double seconds = 0) {
+  // The desktop's opener, as a stand-in that records its arguments and its
+  // process id, and then runs the given shell commands.
+  void InstallOpener(const std::string& then) {
     SetPath(bin.string() + ":/usr/bin:/bin");
     fs::path opener = bin / "xdg-open";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string()
-                          << "'\nsleep " << seconds << "\nexit " << status << "\n";
+                          << "'\necho $$ >> '" << pids.string() << "'\n" << then << "\n";
     fs::permissions(opener, fs::perms::owner_all);
   }
+  void InstallOpener(int status) { InstallOpener("exit " + std::to_string(status)); }
   // No opener anywhere on PATH.
   void NoOpener() {
     fs::remove(bin / "xdg-open");
     SetPath(bin.string());
+  }
+  // Before a case of a table: no opener or workbook of an earlier case counts.
+  void FreshCase() {
+    AwaitOpeners(Openers().size());
+    fs::remove(record);
+    fs::remove(pids);
+    fs::remove_all(cache);
+  }
+
+  // The openers started so far, each once its record is whole.
+  std::vector<pid_t> Openers() {
+    std::ifstream in(pids);
+    std::vector<pid_t> found;
+    for (std::string l; std::getline(in, l) && !in.eof();) found.push_back(std::stoi(l));
+    return found;
+  }
+  static bool Reaped(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+  template <typename Condition>
+  static bool WaitUntil(Condition done, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  // Waits until `count` openers have started and each has ended and been
+  // reaped: the program has then dealt with every end.
+  void AwaitOpeners(std::size_t count, double seconds = 10) {
+    bool done = WaitUntil(
+        [&] {
+          std::vector<pid_t> started = Openers();
+          return started.size() >= count &&
+                 std::all_of(started.begin(), started.end(), [](pid_t p) { return Reaped(p); });
+        },
+        seconds);
+    EXPECT_TRUE(done) << "openers started: " << Openers().size() << " of " << count;
   }
 
   void Start(int lang, int dateFormat = 0) {
@@ -114,6 +164,7 @@ class ExcelExport : public testsupport::AppFixture {
   // The one workbook the last export opened, as the reader sees it.
   Workbook Opened1() {
     Workbook wb;
+    AwaitOpeners(1);
     std::vector<std::string> opened = Opened();
     EXPECT_EQ(opened.size(), 1u);
     if (opened.size() != 1) return wb;
@@ -242,7 +293,7 @@ TEST_F(ExcelExport, ValuesUpToColumnZWithTheNoticeOnce) {
       {"twice 30 values", values(30, "") + values(30, ""), true},
   };
   for (const Case& c : cases) {
-    fs::remove(record);
+    FreshCase();
     InstallOpener(0);
     Start(1);
     Export(c.view);
@@ -286,7 +337,7 @@ TEST_F(ExcelExport, NoDataNoOpenerOrOpenerFailing) {
        true},
   };
   for (const Case& c : cases) {
-    fs::remove(record);
+    FreshCase();
     if (c.opener < 0) {
       NoOpener();
     } else {
@@ -294,6 +345,7 @@ TEST_F(ExcelExport, NoDataNoOpenerOrOpenerFailing) {
     }
     Start(c.language);
     Export(c.view);
+    AwaitOpeners(c.opened ? 1 : 0);
     std::vector<PopupRecord> m = Messages();
     ASSERT_EQ(m.size(), 1u) << c.what;
     EXPECT_EQ(m[0].title, c.title) << c.what;
@@ -305,16 +357,63 @@ TEST_F(ExcelExport, NoDataNoOpenerOrOpenerFailing) {
   }
 }
 
-// Some desktops' openers run the spreadsheet program in the foreground until
-// it closes: one still running after a while has opened the workbook, and the
-// export does not wait for it.
-TEST_F(ExcelExport, AnOpenerStillRunningHasOpenedTheWorkbook) {
-  InstallOpener(1, 6.0);  // would report a failure, but only after 6 s
-  Start(0);
-  Export("12.03.2021 10:15:00,1.5\r\n");
-  EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(Opened().size(), 1u);
-  EXPECT_EQ(CacheFiles().size(), 1u);
+// The opener is judged by how it ends, however long that takes: an exit with
+// an error, even after seconds (a busy desktop that finds no program), is
+// told and takes the workbook away; an exit without error, or an opener that
+// runs on (one that keeps the spreadsheet program in the foreground), has
+// opened it. The export waits for none of it, and lets the line go as it
+// returns.
+TEST_F(ExcelExport, TheOpenerIsJudgedByHowItEndsWheneverThatIs) {
+  const std::string startFailed =
+      std::string(W("Fehler beim Start von Excel!\n\nBitte sicherstellen, dass Microsoft Excel "
+                    "installiert ist! Excel Version 2000 oder neuer wird unterstützt!").view());
+  struct Case {
+    const char* what;
+    std::string opener;  // what the stand-in does once it has recorded itself
+    bool running;        // still running when the export is done
+    bool failed;         // the popup shown and the workbook removed
+  } cases[] = {
+      {"fails after 6 s", "sleep 6\nexit 4", true, true},
+      {"succeeds at once", "exit 0", false, false},
+      {"keeps running until ended", "exec sleep 600", true, false},
+      // The program it ran saved into the workbook, then ended with an error:
+      // the file is the user's now.
+      {"fails after the workbook was saved", "printf saved >> \"$1\"\nexit 4", false, false},
+  };
+  for (const Case& c : cases) {
+    FreshCase();
+    InstallOpener(c.opener);
+    Start(0);
+    Export("12.03.2021 10:15:00,1.5\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Openers().size() == 1; }, 10)) << c.what;
+    const pid_t opener = Openers()[0];
+    if (c.running) {
+      EXPECT_FALSE(Reaped(opener)) << c.what;
+      bool lineFree = false;
+      std::thread([&] { lineFree = static_cast<bool>(take_line()); }).join();
+      EXPECT_TRUE(lineFree) << c.what;
+      EXPECT_TRUE(Messages().empty()) << c.what;
+      EXPECT_EQ(CacheFiles().size(), 1u) << c.what;
+      if (!c.failed) ::kill(opener, SIGTERM);
+    }
+    AwaitOpeners(1, 30);
+
+    std::vector<std::string> opened = Opened();  // its arguments, one a line
+    ASSERT_EQ(opened.size(), 1u) << c.what;
+    EXPECT_EQ(fs::path(opened[0]).parent_path(), cache / "ostrell-config") << c.what;
+    std::vector<PopupRecord> m = Messages();
+    if (c.failed) {
+      ASSERT_EQ(m.size(), 1u) << c.what;
+      EXPECT_EQ(m[0].title, "Error!");
+      EXPECT_EQ(m[0].text, startFailed);
+      EXPECT_TRUE(CacheFiles().empty()) << c.what;
+    } else {
+      EXPECT_TRUE(m.empty()) << c.what;
+      EXPECT_EQ(CacheFiles(), std::vector<std::string>{fs::path(opened[0]).filename().string()})
+          << c.what;
+    }
+    AppFixture::TearDown();
+  }
 }
 
 // A workbook that cannot be written whole is told, and nothing of it stays.
@@ -365,6 +464,7 @@ TEST_F(ExcelExport, LinesPastTheLastRowAreCountedAndTold) {
   for (int i = 1; i < total; ++i) view += i == 1048575 ? "last,2\r\n" : "t,1\r\n";
   view += "no comma\r\n";
   Export(view);
+  AwaitOpeners(1);
 
   std::vector<PopupRecord> m = Messages();
   ASSERT_EQ(m.size(), 1u);

@@ -234,6 +234,32 @@ TEST_F(TextExport, PreviewShowsTheFirstTenLinesAsTheyComeOut) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// Whichever ring the user changes, the open preview shows what the text file
+// would now hold (each line with its CR, as the preview keeps it).
+TEST_F(TextExport, PreviewFollowsEveryFormatRing) {
+  struct Case {
+    const char* ring;
+    int control, value;
+    std::string line;
+  } cases[] = {
+      {"date order", TAB_READOUT_DATE_FORMAT, 1, "2021-03-12 10:15:00;1,5;20,25"},
+      {"decimal mark", TAB_READOUT_DECIMAL, 1, "12.03.2021 10:15:00;1.5;20.25"},
+      {"separator", TAB_READOUT_SEPARATOR, 2, "12.03.2021 10:15:00 1,5 20,25"},
+  };
+  for (const Case& c : cases) {
+    Start(0, 1, 0, 3, 2);
+    ReadOut("12.03.2021 10:15:00,1.5,20.25\r\n");
+    platform::ui::UserSetInt(tab_readout, TAB_READOUT_PREVIEW, 1);
+    ASSERT_EQ(Preview(), "12.03.2021 10:15:00;1,5;20,25\r\nusw...") << c.ring;
+    platform::ui::UserSetInt(tab_readout, c.control, c.value);
+    EXPECT_EQ(Preview(), c.line + "\r\nusw...") << c.ring;
+    SaveTo("data.txt");
+    EXPECT_EQ(dir.Read("data.txt"), c.line + "\r\n") << c.ring;
+    EXPECT_TRUE(Messages().empty()) << c.ring;
+    AppFixture::TearDown();
+  }
+}
+
 TEST_F(TextExport, PreviewAfterAFailedPortCheckKeepsItsContent) {
   Start(1, 1, 0, 1, 1);
   ReadOut(kThreeLines);

@@ -433,6 +433,12 @@ TEST_F(Table, ShowsHeadersWidthsColoursAndModes) {
   QAbstractItemModel* m = view->model();
   EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Adresse"));
   EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Befehl"));
+  EXPECT_EQ(view->columnWidth(0), 101);
+  EXPECT_EQ(view->columnWidth(1), 102);
+  // The last column takes the room the others leave, and no less than its width.
+  EXPECT_EQ(view->columnViewportPosition(2) + view->columnWidth(2), view->viewport()->width());
+  SetTableColumnAttribute(panel, table, 1, ATTR_COLUMN_WIDTH, 400);
+  ASSERT_TRUE(WaitUntil([&] { return view->columnWidth(0) == 400; }));
   EXPECT_EQ(view->columnWidth(2), 103);
   EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(0xE0, 0xE0, 0xE0));
   EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
@@ -509,6 +515,25 @@ TEST_F(Table, RingCellOffersItsItemsAndCommitsTheChoice) {
   GetTableCellVal(panel, table, MakePoint(3, 1), &value);
   EXPECT_EQ(value, "M!");
   EXPECT_EQ(TakeEvents(), (std::vector<Event>{{table, EVENT_VAL_CHANGED}, {table, EVENT_COMMIT}}));
+}
+
+// An item longer than its cell is cut short before the ring's arrow: the
+// arrow's corner of the cell looks the same whatever the item.
+TEST_F(Table, RingCellTextEndsBeforeItsArrow) {
+  const std::string item = "GetAllMeasurements!GetAllMeasurements!GetAllMeasurements!";
+  InsertTableCellRingItem(panel, table, MakePoint(3, 1), -1, item);
+  QModelIndex index = view->model()->index(0, 2);
+  auto grab = [&](int fromRight, int width) {
+    QRect cell = view->visualRect(index);
+    QRect strip(cell.right() - fromRight, cell.top() + 1, width, cell.height() - 2);
+    return view->viewport()->grab(strip).toImage();
+  };
+  const QImage arrowEmpty = grab(15, 16), textEmpty = grab(60, 40);
+
+  SetTableCellVal(panel, table, MakePoint(3, 1), item);
+  ASSERT_TRUE(WaitUntil([&] { return index.data().toString() == QString::fromStdString(item); }));
+  EXPECT_NE(grab(60, 40), textEmpty) << "the item's text shows up to near the arrow";
+  EXPECT_EQ(grab(15, 16), arrowEmpty) << "no text under the arrow";
 }
 
 TEST_F(Table, FollowsRowsAndColumnsChangedFromAnotherThread) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -90,6 +91,33 @@ QStringList Problems(QWidget* root) {
                      .arg(c + 1)
                      .arg(header)
                      .arg(need)
+                     .arg(v->columnWidth(c));
+        }
+        // The cells as the view draws them: a ring cell's text shares its
+        // room with the ring's arrow. The widest text of the column counts.
+        QStyleOptionViewItem cell;
+        cell.initFrom(v);
+        cell.widget = v;
+        cell.font = v->font();
+        cell.fontMetrics = QFontMetrics(v->font());
+        int widest = 0;
+        QString widestText;
+        for (int r = 0; r < m->rowCount(); ++r) {
+          QModelIndex index = m->index(r, c);
+          QString text = index.data().toString();
+          if (text.isEmpty()) continue;
+          int width = v->itemDelegateForIndex(index)->sizeHint(cell, index).width();
+          if (width > widest) {
+            widest = width;
+            widestText = text;
+          }
+        }
+        if (widest > v->columnWidth(c)) {
+          out << QStringLiteral("%1 column %2 cell \"%3\": needs %4, has %5")
+                     .arg(Name(w, layout))
+                     .arg(c + 1)
+                     .arg(widestText)
+                     .arg(widest)
                      .arg(v->columnWidth(c));
         }
       }

@@ -1,6 +1,7 @@
 // The whole program through the real Qt front end: its main thread runs the
 // event loop while a script works the real widgets, as a person would.
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -16,8 +17,11 @@
 #include "app/state.h"
 #include "platform/frontend.h"
 #include "platform/qt/qt_front_end.h"
+#include "platform/ui_model.h"
 #include "platform/userint.h"
+#include "tests/qt/layout_check.h"
 #include "tests/qt/qt_test_support.h"
+#include "ui/Pendral_V2_6.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -25,6 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 using qttest::Find;
 
+// What the layout check finds in the measurement table, one a line.
+std::string TableProblems() {
+  QStringList found = layoutcheck::Problems(qttest::Window("MAINPANEL"));
+  return found.filter(QRegularExpression(QStringLiteral("^TAB_PROGRAM_TABLE ")))
+      .join(QLatin1Char('\n'))
+      .toStdString();
+}
 
 TEST(Program, LanguageChosenInTheWindowIsSavedAtExit) {
   testsupport::WorkDir dir;
@@ -70,6 +81,47 @@ TEST(Program, LanguageChosenInTheWindowIsSavedAtExit) {
   EXPECT_TRUE(script.finished());
   std::string state = dir.Read(kPanelStateFile);
   EXPECT_NE(state.find("\nMAINPANEL_LANGUAGE=1\n"), std::string::npos) << state;
+  platform::ui::InstallFrontEnd(nullptr);
+}
+
+// The longest built-in command, chosen in an active row, shows whole beside
+// its ring's arrow, in both languages.
+TEST(Program, TheLongestCommandShowsWholeInTheTable) {
+  testsupport::WorkDir dir;
+  platform::qt::InstallQtFrontEnd();
+  QTableView* table = nullptr;
+  QTabWidget* tabs = nullptr;
+  const QString longest = QStringLiteral("GetAllMeasurements!");
+
+  qttest::Script script;
+  script.Add(
+      "the main window with its table",
+      [&] {
+        table = Find<QTableView>("TAB_PROGRAM_TABLE");
+        tabs = Find<QTabWidget>("MAINPANEL_TAB");
+        return qttest::Window("MAINPANEL") && table && tabs && table->model()->rowCount() == 200;
+      },
+      [&] { SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, MakePoint(6, 1), longest.toStdString()); });
+  script.Add(
+      "the command chosen in row 1",
+      [&] { return table->model()->index(0, 5).data().toString() == longest; },
+      [&] {
+        EXPECT_EQ(TableProblems(), "");
+        platform::ui::UserSetInt(main_panel, MAINPANEL_LANGUAGE, 1);
+      });
+  script.Add(
+      "the texts in English", [&] { return tabs->tabText(0) == QLatin1String("Logger Program"); },
+      [&] {
+        EXPECT_EQ(table->model()->index(0, 5).data().toString(), longest);
+        EXPECT_EQ(TableProblems(), "");
+        QuitUserInterface(0);
+      });
+  script.Start([] { QuitUserInterface(1); });
+
+  char name[] = "ostrell-config";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(app_main(1, argv), 0);
+  EXPECT_TRUE(script.finished());
   platform::ui::InstallFrontEnd(nullptr);
 }
 
