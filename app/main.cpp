@@ -5,6 +5,7 @@
 #include "app/callbacks.h"
 #include "app/state.h"
 #include "platform/asynctmr.h"
+#include "platform/exit_signals.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
 
@@ -60,7 +61,14 @@ int app_main(int argc, char* argv[]) {
   readout_timer = NewAsyncTimer(0.1, -1, 0, read_flash_callback, nullptr);
 
   DisplayPanel(main_panel);
-  RunUserInterface();
+  {
+    // Logout, shutdown, a closed terminal and Ctrl+C leave as the Exit button
+    // does: a read-out stops and the logger goes back to 9600 baud, and the
+    // window's state is kept for the next start.
+    platform::ExitSignalCatcher leaveAsExit(
+        [] { CallCtrlCallback(main_panel, MAINPANEL_EXIT, EVENT_COMMIT, 0, 0, nullptr); });
+    RunUserInterface();
+  }
 
   // Stop the timers before the panel goes, so that no tick reaches a
   // discarded panel.

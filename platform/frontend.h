@@ -2,6 +2,7 @@
 // Two exist: the Qt window for people and the headless one for tests.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ class FrontEnd {
   // callbacks still count as running: input that arrived during them and is
   // still queued is to be dropped, not run afterwards.
   virtual void DropQueuedInput() {}
+  // The program is asked to end (platform/exit_signals.h): `fd` becomes
+  // readable then. The front end reads it empty and calls `leave` once on
+  // the GUI thread, from its own event loop, after the callback running
+  // there has ended and with no popup open. fd -1 ends the watch. GUI
+  // thread; false when this front end cannot watch.
+  virtual bool WatchExitRequests(int /*fd*/, std::function<void()> /*leave*/) { return false; }
 };
 
 // Installs the front end that InitRunTimeEngine starts; replaces any earlier one.

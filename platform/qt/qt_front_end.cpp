@@ -2,10 +2,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFont>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/exit_signals.h"
 #include "platform/frontend.h"
 #include "platform/keep_alive.h"
 #include "platform/qt/panel_view.h"
@@ -32,6 +39,9 @@ namespace {
 // One font for every text, at one pixel size, so that the resource file's
 // pixel layout reads the same on every screen.
 constexpr int kFontPixels = 12;
+// How often a request to end looks again whether the GUI thread is back in
+// its own event loop; it looks only while a request waits.
+constexpr int kLeaveRetryMs = 20;
 
 class QtFrontEnd;
 // The front end that created the QApplication; it takes it down at exit if
@@ -218,12 +228,14 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 
   int MessagePopup(std::string_view title, std::string_view text) override {
     QString t = ToQt(title), m = ToQt(text);
-    return Ask<int>([this, t, m] { return ShowMessage(PopupParent(), t, m); }, 0);
+    return Ask<int>(
+        [this, t, m] { return NoOneToAnswer(t, m) ? 0 : ShowMessage(PopupParent(), t, m); }, 0);
   }
 
   int ConfirmPopup(std::string_view title, std::string_view text) override {
     QString t = ToQt(title), m = ToQt(text);
-    return Ask<int>([this, t, m] { return ShowConfirm(PopupParent(), t, m); }, 0);
+    return Ask<int>(
+        [this, t, m] { return NoOneToAnswer(t, m) ? 0 : ShowConfirm(PopupParent(), t, m); }, 0);
   }
 
   int FileSelectPopup(std::string_view directory, std::string_view file,
@@ -233,8 +245,10 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     using Answer = std::pair<int, std::string>;
     Answer answer = Ask<Answer>(
         [this, d, f, p, t, buttonType] {
-          Answer a;
-          a.first = ShowFileSelect(PopupParent(), d, f, p, t, buttonType, &a.second);
+          Answer a{VAL_NO_FILE_SELECTED, {}};
+          if (!platform::ExitSignalled()) {
+            a.first = ShowFileSelect(PopupParent(), d, f, p, t, buttonType, &a.second);
+          }
           return a;
         },
         Answer{VAL_NO_FILE_SELECTED, {}});
@@ -276,6 +290,25 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     ApplyPending();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     ApplyPending();
+  }
+
+  bool WatchExitRequests(int fd, std::function<void()> leave) override {
+    if (!OnGuiThread()) return false;
+    exit_notifier_.reset();
+    leave_ = nullptr;
+    leave_pending_ = false;
+    if (fd < 0) return true;
+    leave_ = std::move(leave);
+    exit_notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(exit_notifier_.get(), &QSocketNotifier::activated, gui_.get(), [this, fd] {
+      char bytes[64];
+      while (::read(fd, bytes, sizeof bytes) > 0) {
+      }
+      leave_pending_ = true;
+      CloseOpenPopups();
+      LeaveWhenBackInTheLoop();
+    });
+    return true;
   }
 
   void SetMouseCursor(int cursor) override {
@@ -321,6 +354,9 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
       QCoreApplication::instance()->removeEventFilter(input_gate_.get());
     }
     input_gate_.reset();
+    exit_notifier_.reset();
+    leave_ = nullptr;
+    leave_pending_ = false;
     {
       std::lock_guard lock(ask_mutex_);
       gui_gone_ = true;
@@ -402,6 +438,39 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     ask_cv_.wait(lock, [&] { return request->done || gui_gone_; });
     if (!request->done) request->abandoned = true;
     return request->result;
+  }
+
+  // Once the program is asked to end, no one may be there to answer a popup
+  // (the desktop is logging out): its text goes to stderr instead, and the
+  // caller gets the answer that closing the popup gives.
+  static bool NoOneToAnswer(const QString& title, const QString& text) {
+    if (!platform::ExitSignalled()) return false;
+    std::fprintf(stderr, "ostrell-config: %s: %s\n", title.toUtf8().constData(),
+                 text.toUtf8().constData());
+    return true;
+  }
+
+  // Popups open when the request came are closed as their Escape key
+  // closes them: a question is answered no, a file dialog cancelled.
+  static void CloseOpenPopups() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* popup = qobject_cast<QDialog*>(w); popup && popup->isVisible()) popup->reject();
+    }
+  }
+
+  // Leaves from the event loop itself, never from inside a callback (an
+  // operation keeping the window alive, or Exit itself) nor from inside a
+  // popup's own loop, whose caller, perhaps the read-out that Exit waits
+  // for, is still waiting for the answer.
+  void LeaveWhenBackInTheLoop() {
+    if (!leave_pending_ || !leave_ || quit_requested_ || tearing_down_) return;
+    if (ui::CallbackRunning() || QThread::currentThread()->loopLevel() > 1) {
+      QTimer::singleShot(kLeaveRetryMs, gui_.get(), [this] { LeaveWhenBackInTheLoop(); });
+      return;
+    }
+    leave_pending_ = false;
+    std::function<void()> leave = leave_;
+    leave();
   }
 
   QWidget* PopupParent() const {
@@ -512,6 +581,9 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   bool tearing_down_ = false;
   bool wait_cursor_ = false;
   bool kept_alive_ = false;
+  std::unique_ptr<QSocketNotifier> exit_notifier_;
+  std::function<void()> leave_;
+  bool leave_pending_ = false;
 
   std::mutex ask_mutex_;
   std::condition_variable ask_cv_;
