@@ -1,4 +1,5 @@
-#include "app/callbacks.h"
+#include "app/main.h"
+#include "core/callbacks.h"
 
 const std::vector<NamedCallback>& AppCallbacks() {
   static const std::vector<NamedCallback> table = {

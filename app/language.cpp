@@ -1,13 +1,13 @@
 // The language switch: every fixed text of the main window in German or
-// English. The texts are data (app/texts.h), written in table order, so the
+// English. The texts are data (core/texts.h), written in table order, so the
 // order of the writes stays the same in both languages.
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "platform/userint.h"
 #include "programming/measurement_table.h"
 #include "ui/Pendral_V2_6.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "core/callbacks.h"
+#include "core/state.h"
 #include "platform/asynctmr.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"

@@ -32,7 +32,7 @@
 
 #include <locale.h>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/encoding.h"
 #include "platform/headless.h"
 #include "platform/keep_alive.h"

@@ -3,7 +3,7 @@
 // least 500 times that, so the link never limits a read-out.
 #include <benchmark/benchmark.h>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "link/link.h"
 #include "platform/rs232.h"
 #include "tests/sim/com_map.h"

@@ -27,8 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "app/main.h"
+#include "core/callbacks.h"
+#include "core/state.h"
 #include "platform/asynctmr.h"
 #include "platform/headless.h"
 #include "platform/ui_model.h"

@@ -1,8 +1,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/encoding.h"
 #include "platform/keep_alive.h"

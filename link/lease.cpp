@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/keep_alive.h"
 #include "platform/rs232.h"

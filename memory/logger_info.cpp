@@ -1,8 +1,8 @@
 // The logger information page: supply voltage, firmware version, serial
 // number and identification string (IDN), and writing a new IDN.
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"

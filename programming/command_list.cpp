@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/formatio.h"
 #include "programming/measurement_table.h"

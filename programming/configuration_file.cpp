@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "platform/encoding.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"

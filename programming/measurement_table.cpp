@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"

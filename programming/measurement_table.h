@@ -1,6 +1,6 @@
 // The measurement table on the program tab: its layouts and the two states a
 // row can be in. The table itself is built by select_logger_type and edited
-// through logger_table_callback (app/callbacks.h).
+// through logger_table_callback (core/callbacks.h).
 #pragma once
 
 #include <optional>

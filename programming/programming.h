@@ -1,7 +1,7 @@
 // Programming a logger: the pieces the programming run shares with the table
 // check, the command list and the read-backs. Everything here runs on the main
 // thread inside an operation that holds the line; the callbacks themselves are
-// declared in app/callbacks.h.
+// declared in core/callbacks.h.
 #pragma once
 
 #include <optional>

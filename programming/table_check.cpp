@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"
 #include "programming/measurement_table.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "link/link.h"
 #include "platform/rs232.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/main.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/frontend.h"
 #include "platform/ui_model.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "link/link.h"
 #include "platform/rs232.h"
 #include "tests/sim/com_map.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "core/callbacks.h"
+#include "core/state.h"
 #include "platform/headless.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/callbacks.h"
+#include "app/main.h"
 #include "platform/ui_model.h"
 #include "platform/uir_format.h"
 
