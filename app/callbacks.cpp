@@ -1,5 +1,6 @@
 #include "app/main.h"
 #include "core/callbacks.h"
+#include "platform/ui_dispatch.h"
 
 const std::vector<NamedCallback>& AppCallbacks() {
   static const std::vector<NamedCallback> table = {

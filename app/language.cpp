@@ -8,6 +8,7 @@
 #include "core/callbacks.h"
 #include "core/state.h"
 #include "core/texts.h"
+#include "platform/frontend.h"
 #include "platform/userint.h"
 #include "programming/measurement_table.h"
 #include "ui/Pendral_V2_6.h"

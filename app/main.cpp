@@ -5,6 +5,7 @@
 #include "core/callbacks.h"
 #include "core/state.h"
 #include "platform/asynctmr.h"
+#include "platform/resource_path.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
 

@@ -36,6 +36,7 @@
 #include "platform/encoding.h"
 #include "platform/headless.h"
 #include "platform/keep_alive.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/support/headless_app.h"

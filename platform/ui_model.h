@@ -162,8 +162,3 @@ int WithControlPart(int panel, int control, bool touch, Pick&& pick, F&& f) {
 }
 
 }  // namespace platform::ui
-
-// The neighbours that most users of the model need with it.
-#include "platform/frontend.h"
-#include "platform/resource_path.h"
-#include "platform/ui_dispatch.h"

@@ -39,6 +39,7 @@
 #include "platform/frontend.h"
 #include "platform/keep_alive.h"
 #include "platform/qt/qt_front_end.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/qt/qt_test_support.h"

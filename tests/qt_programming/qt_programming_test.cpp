@@ -15,6 +15,7 @@
 
 #include "app/main.h"
 #include "core/state.h"
+#include "platform/frontend.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/encoding.h"
+#include "platform/ui_dispatch.h"
 #include "platform/utility.h"
 #include "tests/scenario/runner_impl.h"
 
