@@ -1,6 +1,6 @@
 #include "app/main.h"
 #include "core/callbacks.h"
-#include "platform/ui_dispatch.h"
+#include "platform/callback_registry.h"
 
 const std::vector<NamedCallback>& AppCallbacks() {
   static const std::vector<NamedCallback> table = {

@@ -32,6 +32,7 @@
 #include "core/state.h"
 #include "platform/asynctmr.h"
 #include "platform/headless.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/sim/com_map.h"

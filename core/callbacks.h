@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/ui_dispatch.h"
+#include "platform/callback_registry.h"
 
 // The arguments are the platform's whole set; most callbacks use only the event.
 #define CTRL_CALLBACK(name)                                                          \

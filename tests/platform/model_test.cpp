@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/asynctmr.h"
+#include "platform/callback_registry.h"
 #include "platform/encoding.h"
 #include "platform/headless.h"
 #include "platform/ui_dispatch.h"

@@ -35,11 +35,11 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/callback_registry.h"
 #include "platform/encoding.h"
 #include "platform/frontend.h"
 #include "platform/keep_alive.h"
 #include "platform/qt/qt_front_end.h"
-#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/qt/qt_test_support.h"

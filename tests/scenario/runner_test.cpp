@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/callback_registry.h"
 #include "platform/encoding.h"
 #include "platform/headless.h"
-#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/scenario/runner.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/main.h"
-#include "platform/ui_dispatch.h"
+#include "platform/callback_registry.h"
 #include "platform/ui_model.h"
 #include "platform/uir_format.h"
 
