@@ -45,7 +45,7 @@ void BM_ReceiveLargestReplyFromSimulator(benchmark::State& state) {
   std::string buffer;
   for (auto _ : state) {
     state.PauseTiming();
-    if (send_fenbus_message(kPort, kReadoutBaud, 0, 0, "ReadFlash!0,65535") != 0) {
+    if (send_fenbus_message(kPort, kReadoutBaud, 0, 0, "ReadFlash!0,65535") != kLinkOk) {
       state.SkipWithError("send failed");
       break;
     }

@@ -68,10 +68,10 @@ int ComCheck(int port) {
   OpenComConfig(port, "", kLinkBaud, 0, 8, 1, 10000, 10000);
   if (GetComStat(port) >= 0) {
     CloseCom(port);
-    return 0;
+    return kLinkOk;
   }
   error_popup(texts::port_check_title, texts::port_check_failed);
-  return -1;
+  return kLinkPortFailed;
 }
 
 std::size_t hunt_byte_bound(int baud) {
@@ -80,15 +80,15 @@ std::size_t hunt_byte_bound(int baud) {
 
 int send_fenbus_message(int port, int baud, int byte1, int address, std::string_view text) {
   // The frame cannot carry more; cutting the text would send another request.
-  if (text.size() > kMaxRequestText) return -5;
+  if (text.size() > kMaxRequestText) return kLinkFrameFailed;
   if (debug_messages) Trace("send: " + request_trace_text(text) + "\n");
 
   int opened = OpenComConfig(port, "", baud, 0, 8, 1, 100000, 100000);
   // Another program took the port after the port check: a port failure,
   // like a failed check, not a damaged reply.
-  if (opened == kComBusy) return -1;
-  if (opened < 0) return -5;
-  if (opened > 0) return -1;
+  if (opened == kComBusy) return kLinkPortFailed;
+  if (opened < 0) return kLinkFrameFailed;
+  if (opened > 0) return kLinkPortFailed;
   SetComTime(port, kByteTimeout);
   FlushInQ(port);
   FlushOutQ(port);
@@ -100,7 +100,7 @@ int send_fenbus_message(int port, int baud, int byte1, int address, std::string_
   // the receive then reports the failure.
   Clock::time_point deadline = frame_deadline(Clock::now(), frame.size(), baud);
   while (GetOutQLen(port) > 0 && Clock::now() < deadline) platform::KeepWindowAlive();
-  return 0;
+  return kLinkOk;
 }
 
 int receive_fenbus_message(int port, int baud, std::string* buffer) {
@@ -112,10 +112,10 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
   std::size_t dropped = 0;
   for (;;) {
     int b = platform::rs232::ReadByteBefore(port, huntDeadline);
-    if (b < 0) return LinkFailed(port, -4, kTimeoutLine);
+    if (b < 0) return LinkFailed(port, kLinkNoSync, kTimeoutLine);
     if (b == sync_byte) break;
     if (++dropped >= huntBytes || Clock::now() >= huntDeadline) {
-      return LinkFailed(port, -4, kTimeoutLine);
+      return LinkFailed(port, kLinkNoSync, kTimeoutLine);
     }
   }
 
@@ -127,7 +127,7 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
   unsigned char header[10];
   for (unsigned char& h : header) {
     int b = platform::rs232::ReadByteBefore(port, deadline);
-    if (b < 0) return LinkFailed(port, -5, kCrcLine);
+    if (b < 0) return LinkFailed(port, kLinkFrameFailed, kCrcLine);
     h = static_cast<unsigned char>(b);
     crc = frame_crc16_update(crc, h);
   }
@@ -140,7 +140,7 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
     int b = platform::rs232::ReadByteBefore(port, deadline);
     if (b < 0) {
       buffer->clear();
-      return LinkFailed(port, -5, kCrcLine);
+      return LinkFailed(port, kLinkFrameFailed, kCrcLine);
     }
     text[i] = static_cast<char>(b);
     crc = frame_crc16_update(crc, static_cast<unsigned char>(b));
@@ -152,7 +152,7 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
   if (hi < 0 || lo < 0 || ((hi << 8) | lo) != crc) {
     buffer->clear();
     Trace(kCrcLine);
-    return -5;
+    return kLinkFrameFailed;
   }
   if (debug_messages) {
     Trace("Received " + std::to_string(length) + " Bytes as response! Ok!\n");
@@ -170,6 +170,6 @@ int request_exchange(std::string_view request, int baud, double pause) {
     return r;
   }
   r = receive_fenbus_message(com_port, baud, &receive_buffer);
-  link_status = r < 0 ? r : 0;
+  link_status = r < 0 ? r : kLinkOk;
   return r;
 }

@@ -13,8 +13,8 @@ constexpr std::string_view kSetIdn = "SetIDN!";
 // What a request text leaves for the IDN after "SetIDN!".
 constexpr std::size_t kMaxIdn = kMaxRequestText - kSetIdn.size();
 
-void ShowResult(int field, int result, std::string_view text) {
-  if (result >= 0) {
+void ShowResult(int field, bool ok, std::string_view text) {
+  if (ok) {
     SetCtrlVal(tab_misc, field, text);
     status_ok();
   } else {
@@ -31,7 +31,7 @@ void ReadIntoField(std::string_view request, int field) {
   SetCtrlVal(tab_misc, field, "");
   int r = request_exchange(request);
   // The reply is a text: it ends at the first zero byte, as for every reader.
-  ShowResult(field, r, reply_text());
+  ShowResult(field, r >= 0, reply_text());
 }
 
 }  // namespace
@@ -79,10 +79,10 @@ CTRL_CALLBACK(program_IDN_into_logger) {
   SetCtrlVal(tab_misc, TAB_MISC_IDN, "");
   command_buffer = std::string(kSetIdn) + text_buffer;
   // The reply to the write is not judged: the read-back decides.
-  if (request_exchange(command_buffer) < 0) ShowResult(TAB_MISC_IDN, -1, "");
+  if (request_exchange(command_buffer) < 0) ShowResult(TAB_MISC_IDN, false, "");
 
   int r = request_exchange("GetIDN!");
   std::string_view reply = reply_text();
-  ShowResult(TAB_MISC_IDN, r >= 0 && reply == text_buffer ? r : -1, reply);
+  ShowResult(TAB_MISC_IDN, r >= 0 && reply == text_buffer, reply);
   return 0;
 }
