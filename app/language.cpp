@@ -18,8 +18,6 @@ namespace {
 using texts::ControlText;
 using texts::Place;
 
-constexpr int kActiveColumn = 2;
-
 std::string_view Pick(bool english, const BilingualText& text) {
   return english ? text.english : text.german;
 }

@@ -15,14 +15,6 @@
 
 namespace {
 
-// The first column whose cells follow the row state's edit mode.
-constexpr int kFirstEntryColumn = 3;
-
-constexpr int kActiveRowColour = 0xFFFFFF;
-constexpr int kInactiveRowColour = 0xE0E0E0;
-constexpr int kValidCellColour = 0xFFFFFF;
-constexpr int kInvalidCellColour = 0xFF0000;
-
 constexpr const char* kAdditionalCommandsFile = "OstrellRS485_Additional_Commands.txt";
 constexpr int kMaxCommandLength = 1000;
 // Far more commands than anyone picks from a list, and little memory, as
@@ -53,6 +45,8 @@ constexpr ColumnSetup kSdi12Columns[] = {
     {100, "Sensor Adresse", VAL_HOT, -1},
     {215, "Befehl", VAL_HOT, -1},
 };
+static_assert(std::size(kRs485Columns) == kRs485LastColumn);
+static_assert(std::size(kSdi12Columns) == kSdi12LastColumn);
 
 const std::vector<std::string> kRs485Commands = {
     "GetWaterContent!", "GetPermittivity!",  "GetCounts!",
@@ -106,7 +100,7 @@ void SetUpColumns(const ColumnSetup* columns, int count) {
 void AppendRows(int lastColumn, const std::vector<std::string>& commands) {
   for (int row = 1; row <= kTableRows; ++row) {
     InsertTableRows(tab_program, TAB_PROGRAM_TABLE, -1, 1, VAL_CELL_STRING);
-    Point step = MakePoint(1, row);
+    Point step = MakePoint(kStepColumn, row);
     SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, step, std::to_string(row));
     SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, step, ATTR_CELL_MODE, VAL_INDICATOR);
 
@@ -135,7 +129,7 @@ void AppendRows(int lastColumn, const std::vector<std::string>& commands) {
 using CellCheck = std::optional<int> (*)(std::string_view text);
 
 std::optional<int> AllCharsOrEmpty(std::string_view text, bool (*ok)(char)) {
-  return std::all_of(text.begin(), text.end(), ok) ? kValidCellColour : kInvalidCellColour;
+  return std::all_of(text.begin(), text.end(), ok) ? kGoodCellColour : kBadCellColour;
 }
 
 std::optional<int> CheckPort(std::string_view text) {
@@ -148,15 +142,10 @@ std::optional<int> CheckHex(std::string_view text) {
   });
 }
 
-// One character: a digit, an ASCII letter or "?". An emptied cell keeps its
-// colour.
+// An emptied cell keeps its colour.
 std::optional<int> CheckSdi12Address(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  if (text.size() > 1) return kInvalidCellColour;
-  char c = text[0];
-  bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-            c == '?';
-  return ok ? kValidCellColour : kInvalidCellColour;
+  return is_sdi12_address(text) ? kGoodCellColour : kBadCellColour;
 }
 
 enum class Layouts { Any, Rs485, Sdi12 };
@@ -170,7 +159,7 @@ struct LiveCheckRule {
 // Chosen by the current logger type, not by the layout the table was built
 // in: a loaded configuration changes the type without a rebuild.
 constexpr LiveCheckRule kLiveChecks[] = {
-    {3, Layouts::Any, CheckPort},
+    {kFirstEntryColumn, Layouts::Any, CheckPort},
     {4, Layouts::Rs485, CheckHex},
     {5, Layouts::Rs485, CheckHex},
     {4, Layouts::Sdi12, CheckSdi12Address},
@@ -180,7 +169,7 @@ bool Applies(Layouts layouts, int loggerType) {
   switch (layouts) {
     case Layouts::Any: return true;
     case Layouts::Rs485: return is_rs485_type(loggerType);
-    case Layouts::Sdi12: return loggerType == 2;
+    case Layouts::Sdi12: return is_sdi12_type(loggerType);
   }
   return false;
 }
@@ -228,9 +217,15 @@ bool is_rs485_type(int loggerType) {
 bool is_sdi12_type(int loggerType) { return loggerType == 2; }
 
 int table_last_column(int loggerType) {
-  if (is_rs485_type(loggerType)) return 6;
-  if (is_sdi12_type(loggerType)) return 5;
+  if (is_rs485_type(loggerType)) return kRs485LastColumn;
+  if (is_sdi12_type(loggerType)) return kSdi12LastColumn;
   return 0;
+}
+
+bool is_sdi12_address(std::string_view text) {
+  if (text.size() != 1) return false;
+  char c = text[0];
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '?';
 }
 
 bool is_active_text(std::string_view text) {
@@ -249,8 +244,8 @@ void set_measurement_row_state(int row, bool active, int lastColumn, RowColourin
     SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(row, 1, 1, last),
                                ATTR_TEXT_BGCOLOR, colour);
   } else {
-    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(1, row), ATTR_TEXT_BGCOLOR,
-                          colour);
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(kStepColumn, row),
+                          ATTR_TEXT_BGCOLOR, colour);
     if (last > kActiveColumn) {
       SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE,
                                  MakeRect(row, kActiveColumn + 1, 1, last - kActiveColumn),
@@ -275,17 +270,17 @@ CTRL_CALLBACK(select_logger_type) {
   DeleteTableColumns(tab_program, TAB_PROGRAM_TABLE, 1, -1);
 
   if (is_rs485_type(type)) {
-    SetUpColumns(kRs485Columns, 6);
+    SetUpColumns(kRs485Columns, kRs485LastColumn);
     // Hidden while 200 rows with their command lists go in, shown once below.
     SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
     std::vector<std::string> commands = kRs485Commands;
     std::vector<std::string> extra = ReadAdditionalCommands();
     commands.insert(commands.end(), std::make_move_iterator(extra.begin()),
                     std::make_move_iterator(extra.end()));
-    AppendRows(6, commands);
+    AppendRows(kRs485LastColumn, commands);
   } else if (is_sdi12_type(type)) {
-    SetUpColumns(kSdi12Columns, 5);
-    AppendRows(5, kSdi12Commands);
+    SetUpColumns(kSdi12Columns, kSdi12LastColumn);
+    AppendRows(kSdi12LastColumn, kSdi12Commands);
   }
 
   SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1);

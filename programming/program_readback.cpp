@@ -23,10 +23,6 @@ namespace {
 // more, and the read-back must end however the logger answers.
 constexpr int kLastEntry = kTableRows + 1;
 
-constexpr int kRs485Columns = 6;
-constexpr int kSdi12Columns = 5;
-constexpr int kInactiveRowColour = 0xE0E0E0;
-
 void SetCell(int column, int row, std::string_view text) {
   SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, MakePoint(column, row), text);
 }
@@ -37,7 +33,7 @@ std::string Hex(int value) {
   return text;
 }
 
-// The cells from column 3 on that one entry fills, in the table's layout.
+// The cells from kFirstEntryColumn on that one entry fills, in the table's layout.
 // An entry is split as the command list wrote it: port, family and address
 // (RS-485) or port and address (SDI-12), then the command. A field that does
 // not parse, and every field after it, leaves its cell empty: the next table
@@ -45,7 +41,7 @@ std::string Hex(int value) {
 std::vector<std::string> EntryCells(std::string_view reply, int columns) {
   int port = 0, family = 0, address = 0;
   std::string sdi12Address, command;
-  if (columns == kSdi12Columns) {
+  if (columns == kSdi12LastColumn) {
     int converted = Scan(reply, "%s>%d,%s[xt44]%s", &port, &sdi12Address, &command);
     return {converted >= 1 ? std::to_string(port) : "", converted >= 2 ? sdi12Address : "",
             converted >= 3 ? command : ""};
@@ -56,10 +52,10 @@ std::vector<std::string> EntryCells(std::string_view reply, int columns) {
 }
 
 void WriteEntryRow(int row, std::string_view reply, int columns) {
-  if (columns != kRs485Columns && columns != kSdi12Columns) return;
-  SetCell(1, row, std::to_string(row));
-  if (auto word = active_text(true)) SetCell(2, row, *word);
-  int column = 3;
+  if (columns != kRs485LastColumn && columns != kSdi12LastColumn) return;
+  SetCell(kStepColumn, row, std::to_string(row));
+  if (auto word = active_text(true)) SetCell(kActiveColumn, row, *word);
+  int column = kFirstEntryColumn;
   for (const std::string& cell : EntryCells(reply, columns)) SetCell(column++, row, cell);
   set_measurement_row_state(row, true, columns);
 }
@@ -69,17 +65,20 @@ void WriteEntryRow(int row, std::string_view reply, int columns) {
 // are emptied cell by cell, so it redraws once.
 void ResetRowsFrom(int firstRow, int columns) {
   int rows = kTableRows - firstRow + 1;
-  if (rows > 0 && columns >= 3) {
-    SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(firstRow, 1, rows, columns),
-                               ATTR_TEXT_BGCOLOR, kInactiveRowColour);
+  bool hasEntries = columns >= kFirstEntryColumn;
+  if (rows > 0 && hasEntries) {
     SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE,
-                               MakeRect(firstRow, 3, rows, columns - 2), ATTR_CELL_MODE,
-                               VAL_INDICATOR);
+                               MakeRect(firstRow, kStepColumn, rows, columns), ATTR_TEXT_BGCOLOR,
+                               kInactiveRowColour);
+    SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE,
+                               MakeRect(firstRow, kFirstEntryColumn, rows,
+                                        columns - kFirstEntryColumn + 1),
+                               ATTR_CELL_MODE, VAL_INDICATOR);
   }
   SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
-  for (int row = firstRow; row <= kTableRows && columns >= 3; ++row) {
-    for (int column = 3; column <= columns; ++column) SetCell(column, row, "");
-    if (auto word = active_text(false)) SetCell(2, row, *word);
+  for (int row = firstRow; row <= kTableRows && hasEntries; ++row) {
+    for (int column = kFirstEntryColumn; column <= columns; ++column) SetCell(column, row, "");
+    if (auto word = active_text(false)) SetCell(kActiveColumn, row, *word);
   }
   SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1);
 }

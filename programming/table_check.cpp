@@ -17,9 +17,7 @@
 
 namespace {
 
-constexpr int kPortColumn = 3;
-constexpr int kGoodCellColour = 0xFFFFFF;
-constexpr int kBadCellColour = 0xFF0000;
+constexpr int kPortColumn = kFirstEntryColumn;
 
 // A number read from the start of the text the way "%d" or "%x" reads it,
 // below the bound when taken as an unsigned 32-bit number; an empty text and
@@ -34,12 +32,6 @@ bool GoodPort(std::string_view text) { return NumberBelow(text, "%s>%d", 5); }
 bool GoodFamily(std::string_view text) { return NumberBelow(text, "%s>%x", 0x100); }
 bool GoodRs485Address(std::string_view text) { return NumberBelow(text, "%s>%x", 0x1000000); }
 
-bool GoodSdi12Address(std::string_view text) {
-  if (text.size() != 1) return false;
-  char c = text[0];
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '?';
-}
-
 struct CellRule {
   int column;
   bool (*good)(std::string_view text);
@@ -47,7 +39,7 @@ struct CellRule {
 
 constexpr CellRule kRs485Rules[] = {
     {kPortColumn, GoodPort}, {4, GoodFamily}, {5, GoodRs485Address}};
-constexpr CellRule kSdi12Rules[] = {{kPortColumn, GoodPort}, {4, GoodSdi12Address}};
+constexpr CellRule kSdi12Rules[] = {{kPortColumn, GoodPort}, {4, is_sdi12_address}};
 
 }  // namespace
 
