@@ -13,7 +13,7 @@ namespace {
 
 // The resource file lies next to the program, or in its data directory once
 // installed; a file of that name in the working directory comes first.
-void AddResourceDirectories() {
+void add_resource_directories() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) platform::ui::AddResourceSearchDirectory(exe.parent_path().string());
@@ -27,7 +27,7 @@ void AddResourceDirectories() {
 int app_main(int argc, char* argv[]) {
   RegisterAllCallbacks();
   if (InitRunTimeEngine(argc, argv) == 0) return -1;
-  AddResourceDirectories();
+  add_resource_directories();
 
   if ((main_panel = LoadPanel(0, kResourceFile, MAINPANEL)) < 0) return -1;
   if ((preview_panel = LoadPanel(0, kResourceFile, PREVIEWPANEL)) < 0) return -1;
