@@ -1,4 +1,6 @@
-#include "app/callbacks.h"
+#include "app/main.h"
+#include "core/callbacks.h"
+#include "platform/callback_registry.h"
 
 const std::vector<NamedCallback>& AppCallbacks() {
   static const std::vector<NamedCallback> table = {

@@ -1,13 +1,14 @@
 // The language switch: every fixed text of the main window in German or
-// English. The texts are data (app/texts.h), written in table order, so the
+// English. The texts are data (core/texts.h), written in table order, so the
 // order of the writes stays the same in both languages.
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
+#include "platform/frontend.h"
 #include "platform/userint.h"
 #include "programming/measurement_table.h"
 #include "ui/Pendral_V2_6.h"
@@ -17,14 +18,12 @@ namespace {
 using texts::ControlText;
 using texts::Place;
 
-constexpr int kActiveColumn = 2;
-
-std::string_view Pick(bool english, const BilingualText& text) {
+std::string_view pick(bool english, const BilingualText& text) {
   return english ? text.english : text.german;
 }
 
-void WriteControlText(const ControlText& t, bool english) {
-  std::string_view text = Pick(english, t.text);
+void write_control_text(const ControlText& t, bool english) {
+  std::string_view text = pick(english, t.text);
   switch (t.place) {
     case Place::Title:
       SetPanelAttribute(*t.panel, ATTR_TITLE, text);
@@ -42,7 +41,7 @@ void WriteControlText(const ControlText& t, bool english) {
   }
 }
 
-void WriteColumnHeaders(bool english, int type) {
+void write_column_headers(bool english, int type) {
   std::span<const BilingualText> headers;
   if (is_rs485_type(type)) headers = texts::rs485_headers;
   else if (is_sdi12_type(type)) headers = texts::sdi12_headers;
@@ -50,13 +49,13 @@ void WriteColumnHeaders(bool english, int type) {
     int column = static_cast<int>(i) + 1;
     SetTableColumnAttribute(tab_program, TAB_PROGRAM_TABLE, column, ATTR_USE_LABEL_TEXT, 1);
     SetTableColumnAttribute(tab_program, TAB_PROGRAM_TABLE, column, ATTR_LABEL_TEXT,
-                            Pick(english, headers[i]));
+                            pick(english, headers[i]));
   }
 }
 
 // A row counts as active only by its exact Active word in either language;
 // anything else (other case, blanks, a loaded text) is rewritten as inactive.
-void RewriteActiveCells(bool english) {
+void rewrite_active_cells(bool english) {
   int rows = 0;
   GetNumTableRows(tab_program, TAB_PROGRAM_TABLE, &rows);
   // Hidden while up to 200 cells change, so the table redraws once.
@@ -66,17 +65,17 @@ void RewriteActiveCells(bool english) {
     std::string text;
     GetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, &text);
     const BilingualText& word = is_active_text(text) ? texts::active_word : texts::inactive_word;
-    SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, Pick(english, word));
+    SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, pick(english, word));
   }
   SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1);
 }
 
-void WriteAllTexts(bool english, int type) {
-  for (const ControlText& t : texts::control_texts) WriteControlText(t, english);
-  WriteColumnHeaders(english, type);
-  RewriteActiveCells(english);
+void write_all_texts(bool english, int type) {
+  for (const ControlText& t : texts::control_texts) write_control_text(t, english);
+  write_column_headers(english, type);
+  rewrite_active_cells(english);
   for (const texts::RingItemText& item : texts::ring_items) {
-    ReplaceListItem(tab_readout, item.control, item.index, Pick(english, item.text), item.value);
+    ReplaceListItem(tab_readout, item.control, item.index, pick(english, item.text), item.value);
   }
 }
 
@@ -97,7 +96,7 @@ CTRL_CALLBACK(select_language) {
   // Any other value is no language: every text stays as it was.
   if (lang == 0 || lang == 1) {
     platform::ui::SetPopupLanguage(lang);
-    WriteAllTexts(lang == 1, type);
+    write_all_texts(lang == 1, type);
   }
   return 0;
 }

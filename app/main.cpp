@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "core/callbacks.h"
+#include "core/state.h"
 #include "platform/asynctmr.h"
 #include "platform/exit_signals.h"
+#include "platform/resource_path.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // The resource file lies next to the program, or in its data directory once
 // installed; a file of that name in the working directory comes first.
-void AddResourceDirectories() {
+void add_resource_directories() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) platform::ui::AddResourceSearchDirectory(exe.parent_path().string());
@@ -27,7 +28,7 @@ void AddResourceDirectories() {
 int app_main(int argc, char* argv[]) {
   RegisterAllCallbacks();
   if (InitRunTimeEngine(argc, argv) == 0) return -1;
-  AddResourceDirectories();
+  add_resource_directories();
 
   if ((main_panel = LoadPanel(0, kResourceFile, MAINPANEL)) < 0) return -1;
   if ((preview_panel = LoadPanel(0, kResourceFile, PREVIEWPANEL)) < 0) return -1;

@@ -32,10 +32,11 @@
 
 #include <locale.h>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/encoding.h"
 #include "platform/headless.h"
 #include "platform/keep_alive.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/support/headless_app.h"

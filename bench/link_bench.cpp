@@ -3,7 +3,7 @@
 // least 500 times that, so the link never limits a read-out.
 #include <benchmark/benchmark.h>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "link/link.h"
 #include "platform/rs232.h"
 #include "tests/sim/com_map.h"
@@ -45,7 +45,7 @@ void BM_ReceiveLargestReplyFromSimulator(benchmark::State& state) {
   std::string buffer;
   for (auto _ : state) {
     state.PauseTiming();
-    if (send_fenbus_message(kPort, kReadoutBaud, 0, 0, "ReadFlash!0,65535") != 0) {
+    if (send_fenbus_message(kPort, kReadoutBaud, 0, 0, "ReadFlash!0,65535") != kLinkOk) {
       state.SkipWithError("send failed");
       break;
     }

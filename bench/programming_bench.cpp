@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "link/link.h"
+#include "platform/ui_dispatch.h"
 #include "tests/sim/com_map.h"
 #include "tests/sim/logger_sim.h"
 #include "tests/sim/sim_area.h"

@@ -27,10 +27,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "app/main.h"
+#include "core/callbacks.h"
+#include "core/state.h"
 #include "platform/asynctmr.h"
 #include "platform/headless.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/sim/com_map.h"

@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "app/main.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/frontend.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/userint.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/headless.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "tests/support/headless_app.h"
 

@@ -51,20 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t sync = 0;
   while (sync < size && data[sync] != sync_byte) ++sync;
   if (sync == size || sync >= hunt_byte_bound(kLinkBaud)) {
-    Check(r == -4);
+    Check(r == kLinkNoSync);
     return 0;
   }
   const std::uint8_t* f = data + sync;
   std::size_t left = size - sync;
   if (left < 13) {
-    Check(r == -5);
+    Check(r == kLinkFrameFailed);
     return 0;
   }
   std::size_t n = static_cast<std::size_t>(f[9]) * 256 + f[10];
   bool whole = left >= 13 + n;
   bool good = whole && SlowCrc(f, 11 + n) == (f[11 + n] << 8 | f[12 + n]);
   if (!good) {
-    Check(r == -5);
+    Check(r == kLinkFrameFailed);
     return 0;
   }
   Check(r == static_cast<int>(n));

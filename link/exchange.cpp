@@ -1,8 +1,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/encoding.h"
 #include "platform/keep_alive.h"
@@ -14,7 +14,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::duration Seconds(double s) {
+Clock::duration to_duration(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
@@ -26,7 +26,7 @@ double line_seconds(std::size_t bytes, int baud) {
 // A frame may take twice its line time (a slow adapter, a busy logger)
 // plus one per-byte time-out, counted from its first byte.
 Clock::time_point frame_deadline(Clock::time_point start, std::size_t bytes, int baud) {
-  return start + Seconds(2 * line_seconds(bytes, baud) + kByteTimeout);
+  return start + to_duration(2 * line_seconds(bytes, baud) + kByteTimeout);
 }
 
 // Requests whose argument is a secret: the trace shows a fixed mask, so
@@ -36,16 +36,16 @@ constexpr std::string_view kSecretRequests[] = {"SetModemPIN!", "SetModemPWD!",
 constexpr std::string_view kSecretMask = "********";
 
 // The console speaks UTF-8; requests are Windows-1252 bytes.
-void Trace(std::string_view text) {
+void trace(std::string_view text) {
   if (!debug_messages) return;
   std::string utf8 = platform::text::Cp1252ToUtf8(text);
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
 }
 
-int LinkFailed(int port, int result, std::string_view traceLine) {
+int fail_link(int port, int result, std::string_view traceLine) {
   CloseCom(port);
-  Trace(traceLine);
+  trace(traceLine);
   return result;
 }
 
@@ -68,10 +68,10 @@ int ComCheck(int port) {
   OpenComConfig(port, "", kLinkBaud, 0, 8, 1, 10000, 10000);
   if (GetComStat(port) >= 0) {
     CloseCom(port);
-    return 0;
+    return kLinkOk;
   }
   error_popup(texts::port_check_title, texts::port_check_failed);
-  return -1;
+  return kLinkPortFailed;
 }
 
 std::size_t hunt_byte_bound(int baud) {
@@ -80,15 +80,15 @@ std::size_t hunt_byte_bound(int baud) {
 
 int send_fenbus_message(int port, int baud, int byte1, int address, std::string_view text) {
   // The frame cannot carry more; cutting the text would send another request.
-  if (text.size() > kMaxRequestText) return -5;
-  if (debug_messages) Trace("send: " + request_trace_text(text) + "\n");
+  if (text.size() > kMaxRequestText) return kLinkFrameFailed;
+  if (debug_messages) trace("send: " + request_trace_text(text) + "\n");
 
   int opened = OpenComConfig(port, "", baud, 0, 8, 1, 100000, 100000);
   // Another program took the port after the port check: a port failure,
   // like a failed check, not a damaged reply.
-  if (opened == kComBusy) return -1;
-  if (opened < 0) return -5;
-  if (opened > 0) return -1;
+  if (opened == kComBusy) return kLinkPortFailed;
+  if (opened < 0) return kLinkFrameFailed;
+  if (opened > 0) return kLinkPortFailed;
   SetComTime(port, kByteTimeout);
   FlushInQ(port);
   FlushOutQ(port);
@@ -100,22 +100,22 @@ int send_fenbus_message(int port, int baud, int byte1, int address, std::string_
   // the receive then reports the failure.
   Clock::time_point deadline = frame_deadline(Clock::now(), frame.size(), baud);
   while (GetOutQLen(port) > 0 && Clock::now() < deadline) platform::KeepWindowAlive();
-  return 0;
+  return kLinkOk;
 }
 
 int receive_fenbus_message(int port, int baud, std::string* buffer) {
   buffer->clear();
   // The hunt ends after kHuntMaxSeconds, or after as many bytes as the line
   // carries meanwhile, however the bytes trickle in.
-  const Clock::time_point huntDeadline = Clock::now() + Seconds(kHuntMaxSeconds);
+  const Clock::time_point huntDeadline = Clock::now() + to_duration(kHuntMaxSeconds);
   const std::size_t huntBytes = hunt_byte_bound(baud);
   std::size_t dropped = 0;
   for (;;) {
     int b = platform::rs232::ReadByteBefore(port, huntDeadline);
-    if (b < 0) return LinkFailed(port, -4, kTimeoutLine);
+    if (b < 0) return fail_link(port, kLinkNoSync, kTimeoutLine);
     if (b == sync_byte) break;
     if (++dropped >= huntBytes || Clock::now() >= huntDeadline) {
-      return LinkFailed(port, -4, kTimeoutLine);
+      return fail_link(port, kLinkNoSync, kTimeoutLine);
     }
   }
 
@@ -127,7 +127,7 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
   unsigned char header[10];
   for (unsigned char& h : header) {
     int b = platform::rs232::ReadByteBefore(port, deadline);
-    if (b < 0) return LinkFailed(port, -5, kCrcLine);
+    if (b < 0) return fail_link(port, kLinkFrameFailed, kCrcLine);
     h = static_cast<unsigned char>(b);
     crc = frame_crc16_update(crc, h);
   }
@@ -140,7 +140,7 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
     int b = platform::rs232::ReadByteBefore(port, deadline);
     if (b < 0) {
       buffer->clear();
-      return LinkFailed(port, -5, kCrcLine);
+      return fail_link(port, kLinkFrameFailed, kCrcLine);
     }
     text[i] = static_cast<char>(b);
     crc = frame_crc16_update(crc, static_cast<unsigned char>(b));
@@ -151,11 +151,11 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
   CloseCom(port);
   if (hi < 0 || lo < 0 || ((hi << 8) | lo) != crc) {
     buffer->clear();
-    Trace(kCrcLine);
-    return -5;
+    trace(kCrcLine);
+    return kLinkFrameFailed;
   }
   if (debug_messages) {
-    Trace("Received " + std::to_string(length) + " Bytes as response! Ok!\n");
+    trace("Received " + std::to_string(length) + " Bytes as response! Ok!\n");
   }
   return static_cast<int>(length);
 }
@@ -170,6 +170,6 @@ int request_exchange(std::string_view request, int baud, double pause) {
     return r;
   }
   r = receive_fenbus_message(com_port, baud, &receive_buffer);
-  link_status = r < 0 ? r : 0;
+  link_status = r < 0 ? r : kLinkOk;
   return r;
 }

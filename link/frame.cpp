@@ -6,7 +6,7 @@ namespace {
 
 // One step of the reflected 0xA001 register per possible input byte, so the
 // CRC of a 65535-byte reply costs one look-up per byte while it is read.
-constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
+constexpr std::array<std::uint16_t, 256> make_crc_table() {
   std::array<std::uint16_t, 256> table{};
   for (unsigned i = 0; i < 256; ++i) {
     std::uint16_t reg = static_cast<std::uint16_t>(i);
@@ -18,7 +18,7 @@ constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
   }
   return table;
 }
-constexpr auto kCrcTable = MakeCrcTable();
+constexpr auto kCrcTable = make_crc_table();
 
 }  // namespace
 

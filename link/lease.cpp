@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/keep_alive.h"
 #include "platform/rs232.h"
@@ -26,7 +26,7 @@ struct Line {
   std::vector<int> ports;
 };
 
-Line& TheLine() {
+Line& the_line() {
   static Line line;
   return line;
 }
@@ -38,7 +38,7 @@ void show_refusal(LineUser holder) {
 }
 
 void note_port(int port) {
-  Line& line = TheLine();
+  Line& line = the_line();
   std::lock_guard lock(line.mu);
   if (std::find(line.ports.begin(), line.ports.end(), port) == line.ports.end()) {
     line.ports.push_back(port);
@@ -74,7 +74,7 @@ LineLease::~LineLease() { release(); }
 void LineLease::release() {
   if (!held_) return;
   held_ = false;
-  Line& line = TheLine();
+  Line& line = the_line();
   std::vector<int> ports;
   {
     std::lock_guard lock(line.mu);
@@ -93,7 +93,7 @@ void LineLease::release() {
 }
 
 LineLease take_line(LineUser user) {
-  Line& line = TheLine();
+  Line& line = the_line();
   LineUser holder;
   {
     std::lock_guard lock(line.mu);

@@ -1,4 +1,4 @@
-#include "app/callbacks.h"
+#include "core/callbacks.h"
 
 const std::vector<NamedCallback>& MemoryCallbacks() {
   static const std::vector<NamedCallback> table = {

@@ -10,9 +10,9 @@
 
 #include <locale.h>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/lease.h"
 #include "memory/export_conversion.h"
 #include "platform/encoding.h"

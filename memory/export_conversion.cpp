@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
 

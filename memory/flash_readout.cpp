@@ -9,10 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/callbacks.h"
-#include "app/main.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/lease.h"
 #include "link/link.h"
 #include "memory/flash.h"
@@ -35,49 +34,51 @@ int g_retired_timer = 0;
 // Whether a run is between its first and its last step; Exit waits on it.
 std::atomic<bool> g_running{false};
 
-bool Retired(int timerId) {
+bool is_retired(int timerId) {
   std::lock_guard lock(g_button);
   return timerId == g_retired_timer;
 }
 
-bool Reads(std::string_view label, const BilingualText& text) {
+bool reads(std::string_view label, const BilingualText& text) {
   return label == text.german || label == text.english;
 }
 
-std::string ReadButtonLabel() {
+std::string read_button_label() {
   std::string label;
   GetCtrlAttribute(tab_readout, TAB_READOUT_READ, ATTR_LABEL_TEXT, &label);
   return label;
 }
 
 // The worker goes on only while the button offers to cancel.
-bool StillWanted() { return Reads(ReadButtonLabel(), texts::readout_cancel_label); }
+bool still_wanted() { return reads(read_button_label(), texts::readout_cancel_label); }
 
-bool ReplyContains(std::string_view phrase) {
+bool reply_says(std::string_view phrase) {
   return FindPattern(reply_text(), 0, -1, phrase, 1, 0) >= 0;
 }
 
-void ShowNoCommunication(int timerId) {
-  if (!Retired(timerId)) error_popup(texts::readout_error_title, texts::readout_no_communication);
+void show_no_communication(int timerId) {
+  if (!is_retired(timerId)) {
+    error_popup(texts::readout_error_title, texts::readout_no_communication);
+  }
 }
 
-void ShowProgress(double percent, const std::string& text) {
+void show_progress(double percent, const std::string& text) {
   SetCtrlVal(tab_readout, TAB_READOUT_PROGRESS_TEXT, text);
   SetCtrlVal(tab_readout, TAB_READOUT_PROGRESS, percent);
 }
 
-void ShowProgressError() { SetCtrlVal(tab_readout, TAB_READOUT_PROGRESS_TEXT, "Error!"); }
+void show_progress_error() { SetCtrlVal(tab_readout, TAB_READOUT_PROGRESS_TEXT, "Error!"); }
 
-std::string ProgressText(double percent) {
+std::string progress_text(double percent) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f  %%", percent);
   return text;
 }
 
 // The chunk loop at 230400 baud; true when it ended on a third failure in a row.
-bool ReadChunks(int used) {
+bool read_chunks(int used) {
   int remaining = used, offset = 0, failures = 0;
-  bool wanted = StillWanted();
+  bool wanted = still_wanted();
   while (remaining > 0 && wanted) {
     int chunk = std::min(remaining, kFlashBlockBytes);
     receive_buffer.clear();
@@ -92,7 +93,7 @@ bool ReadChunks(int used) {
       remaining -= chunk;
       offset += chunk;
       double percent = 100.0 - static_cast<double>(remaining) / used * 100.0;
-      ShowProgress(percent, ProgressText(percent));
+      show_progress(percent, progress_text(percent));
       failures = 0;
     } else if (failures == 2) {
       status_error();
@@ -102,17 +103,17 @@ bool ReadChunks(int used) {
     }
     ProcessSystemEvents();
     ProcessDrawEvents();
-    wanted = StillWanted();
+    wanted = still_wanted();
   }
   return false;
 }
 
 // Back to 9600 baud, whatever ended the loop.
-void SwitchBack(bool loopFailed) {
+void switch_back(bool loopFailed) {
   if (request_exchange("SetBaudrate!9600", kReadoutBaud, 0.0) < 0) {
-    ShowProgressError();
+    show_progress_error();
     status_error();
-  } else if (!ReplyContains("Baudrate changed to 9600")) {
+  } else if (!reply_says("Baudrate changed to 9600")) {
     status_error();
   } else if (!loopFailed) {
     status_ok();
@@ -120,7 +121,7 @@ void SwitchBack(bool loopFailed) {
 }
 
 // A run after its passed port check, up to its switch back to 9600 baud.
-void ReadOut(int timerId) {
+void read_out(int timerId) {
   SetMouseCursor(VAL_HOUR_GLASS_CURSOR);
   status_busy(texts::busy_readout);
   // The previous read-out is gone from here on, whatever follows.
@@ -130,20 +131,20 @@ void ReadOut(int timerId) {
   if (kindFailed) {
     status_error();
     readout_logger_kind = 0;
-    ShowNoCommunication(timerId);
+    show_no_communication(timerId);
   } else if (int kind = 0; Scan(reply_text(), "%s>%d", &kind) == 1) {
     // An answer without a number keeps the kind of the previous run.
     readout_logger_kind = kind == 1 || kind == 3 || kind == 4 ? 1 : kind;
   }
 
   if (request_exchange("GetFlashStatus!") < 0) {
-    ShowProgressError();
+    show_progress_error();
     status_error();
-    ShowNoCommunication(timerId);
+    show_no_communication(timerId);
     return;
   }
   int used = flash_status_reply(reply_text()).used;
-  ShowProgress(0.0, "0 %");
+  show_progress(0.0, "0 %");
   if (kindFailed) return;
 
   if (used == 0) {
@@ -156,15 +157,15 @@ void ReadOut(int timerId) {
 
   // The port's rate changes only once the logger has confirmed it switched.
   if (request_exchange("SetBaudrate!230400") < 0) {
-    ShowProgressError();
+    show_progress_error();
     status_error();
     return;
   }
-  if (!ReplyContains("Baudrate changed to 230400")) {
+  if (!reply_says("Baudrate changed to 230400")) {
     status_error();
     return;
   }
-  SwitchBack(ReadChunks(used));
+  switch_back(read_chunks(used));
 }
 
 }  // namespace
@@ -172,7 +173,7 @@ void ReadOut(int timerId) {
 CTRL_CALLBACK(read_all_data_from_logger_flash) {
   if (event != EVENT_COMMIT) return 0;
   std::lock_guard lock(g_button);
-  if (Reads(ReadButtonLabel(), texts::readout_start_label)) {
+  if (reads(read_button_label(), texts::readout_start_label)) {
     set_label(tab_readout, TAB_READOUT_READ, texts::readout_cancel_label);
     // The first tick, at most 0.1 s later, starts the worker.
     SetAsyncTimerAttribute(readout_timer, ASYNC_ATTR_ENABLED, 1);
@@ -196,7 +197,7 @@ int read_flash_callback(int, int timerId, int, void*, double*, double*) {
     // Held to the run's very end: the line, the buffers and the status
     // display are the read-out's until the button is back at its start.
     auto line = port_check(LineUser::readout);
-    if (line) ReadOut(timerId);
+    if (line) read_out(timerId);
     {
       std::lock_guard lock(g_button);
       // A press after the last label check asked for a run that this one

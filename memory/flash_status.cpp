@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/lease.h"
 #include "link/link.h"
 #include "memory/flash.h"
@@ -15,19 +15,19 @@
 
 namespace {
 
-std::string Format(const char* format, double value) {
+std::string format_number(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
 }
 
 // The used share with as many decimals as make a small share readable.
-std::string UsedShareText(double percent) {
+std::string used_share_text(double percent) {
   const char* format = percent < 0.01 ? " %.3f" : percent < 0.1 ? " %.2f" : " %.1f";
-  return Format(format, percent) + " % ";
+  return format_number(format, percent) + " % ";
 }
 
-int EraseFailed() {
+int show_erase_failure() {
   set_text(tab_misc, TAB_MISC_ERASE_STATUS, texts::erase_failed);
   status_error();
   return 0;
@@ -66,7 +66,7 @@ CTRL_CALLBACK(read_FlashStatus_from_logger) {
 
   if (flash.total != 0) {
     double percent = static_cast<double>(flash.used) / flash.total * 100.0;
-    SetCtrlVal(tab_misc, TAB_MISC_FLASH_USED_PERCENT_TEXT, UsedShareText(percent));
+    SetCtrlVal(tab_misc, TAB_MISC_FLASH_USED_PERCENT_TEXT, used_share_text(percent));
     SetCtrlVal(tab_misc, TAB_MISC_FLASH_USED_PERCENT, percent);
   } else {
     // A memory of no size has no used share: nothing is shown for it.
@@ -87,18 +87,18 @@ CTRL_CALLBACK(clear_flash_memory_in_logger) {
   SetCtrlVal(tab_misc, TAB_MISC_ERASE_PROGRESS, 0.0);
   set_text(tab_misc, TAB_MISC_ERASE_STATUS, texts::erase_running);
 
-  if (request_exchange("GetFlashStatus!") < 0) return EraseFailed();
+  if (request_exchange("GetFlashStatus!") < 0) return show_erase_failure();
   // Always one block more than the used bytes fill: an empty memory still
   // has its block 0 erased.
   int blocks = flash_status_reply(reply_text()).used / kFlashBlockBytes + 1;
   for (int block = 0; block < blocks; ++block) {
     command_buffer = "EraseFlashBlock!" + std::to_string(block);
     if (request_exchange(command_buffer) < 0 || reply_text() != "Block erased") {
-      return EraseFailed();
+      return show_erase_failure();
     }
     double percent = (block + 1.0) / blocks * 100.0;
     SetCtrlVal(tab_misc, TAB_MISC_ERASE_PROGRESS, percent);
-    SetCtrlVal(tab_misc, TAB_MISC_ERASE_PROGRESS_TEXT, Format("%.1f %%", percent));
+    SetCtrlVal(tab_misc, TAB_MISC_ERASE_PROGRESS_TEXT, format_number("%.1f %%", percent));
     ProcessDrawEvents();
   }
   set_text(tab_misc, TAB_MISC_ERASE_STATUS, texts::erase_done);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/lease.h"
 #include "link/link.h"
 #include "memory/export_conversion.h"

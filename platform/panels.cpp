@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/callback_registry.h"
+#include "platform/resource_path.h"
 #include "platform/ui_model.h"
 #include "platform/uir_format.h"
 

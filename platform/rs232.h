@@ -30,21 +30,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial_memory.h"
+#include "platform/serial_line.h"    // ComError, kMaxComPort
+#include "platform/serial_memory.h"  // the test seam: a memory port attached to a number
 
-// Results below 0. Every call returns one of these on failure.
-enum ComError : int {
-  kComBadPort = -2,          // port number outside 1..kMaxComPort
-  kComNotOpen = -3,          // the port is not open
-  kComNoDevice = -6,         // the number maps to no device, or it cannot be opened
-  kComBadSettings = -7,      // a setting (baud rate, parity, bits) cannot be applied
-  kComIoError = -8,          // a read or write failed for another reason
-  kComHungUp = -9,           // the line hung up during use
-  kComBusy = -10,            // another program holds the device
-  kComTimeout = -99,         // no byte within the port's time-out
-};
-
-inline constexpr int kMaxComPort = 256;
 // Lines "COM<n>=<device path>"; blank lines and lines starting with '#' are
 // ignored, as are lines that do not parse. The program only reads the file.
 inline constexpr const char* kComPortMapFile = "ostrell_comports.txt";

@@ -16,7 +16,24 @@
 #include <memory>
 #include <string>
 
-#include "platform/serial_memory.h"
+// Results below 0. Every serial call, and every transport, returns one of
+// these on failure.
+enum ComError : int {
+  kComBadPort = -2,          // port number outside 1..kMaxComPort
+  kComNotOpen = -3,          // the port is not open
+  kComNoDevice = -6,         // the number maps to no device, or it cannot be opened
+  kComBadSettings = -7,      // a setting (baud rate, parity, bits) cannot be applied
+  kComIoError = -8,          // a read or write failed for another reason
+  kComHungUp = -9,           // the line hung up during use
+  kComBusy = -10,            // another program holds the device
+  kComTimeout = -99,         // no byte within the port's time-out
+};
+
+inline constexpr int kMaxComPort = 256;
+
+namespace platform::rs232 {
+class MemoryPort;
+}
 
 namespace platform::serial {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/rs232.h"
 #include "platform/serial_line.h"
+#include "platform/serial_memory.h"
 
 namespace platform::rs232 {
 

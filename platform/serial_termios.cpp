@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/rs232.h"
 #include "platform/serial_line.h"
 
 namespace platform::serial {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/ui_model.h"
-
 namespace platform::ui {
 
 void TextBoxData::Reset(std::string_view t) {
@@ -74,35 +72,3 @@ std::string TextBoxData::Line(int index) const {
 }
 
 }  // namespace platform::ui
-
-using namespace platform::ui;  // NOLINT
-
-namespace {
-template <typename F>
-int WithTextBox(int panel, int control, bool touch, F&& f) {
-  return WithControlPart(
-      panel, control, touch, [](Control& c) { return c.textbox.get(); }, f);
-}
-}  // namespace
-
-int ResetTextBox(int panel, int control, std::string_view text) {
-  return WithTextBox(panel, control, true, [&](TextBoxData& tb) {
-    tb.Reset(text);
-    return 0;
-  });
-}
-
-int GetNumTextBoxLines(int panel, int control, int* lines) {
-  return WithTextBox(panel, control, false, [&](TextBoxData& tb) {
-    *lines = tb.LineCount();
-    return 0;
-  });
-}
-
-int GetTextBoxLine(int panel, int control, int index, std::string* line) {
-  return WithTextBox(panel, control, false, [&](TextBoxData& tb) {
-    if (index < 0 || index >= tb.LineCount()) return int(UIE_OUT_OF_RANGE);
-    *line = tb.Line(index);
-    return 0;
-  });
-}

@@ -1,8 +1,8 @@
-// The application's callbacks by name, and the user's actions that run them.
+// The user's actions, and the dispatch that runs the callbacks bound to a
+// control or panel (bound by name when the panel loads: callback_registry.h).
 //
 // Threads: callbacks run on the thread that dispatches them, which in the
-// program is the GUI thread (the front end's event handling); the registry
-// itself is safe on any thread.
+// program is the GUI thread (the front end's event handling).
 //
 // One callback at a time: while a callback dispatched on a thread runs, a
 // user action on that thread (a click, a keystroke, a resize that a front
@@ -12,23 +12,11 @@
 // a callback inside another, as the application asks for it.
 #pragma once
 
-#include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "platform/userint.h"
 
 namespace platform::ui {
-
-struct NamedCallback {
-  const char* name;
-  CtrlCallbackPtr control;
-  PanelCallbackPtr panel;
-};
-// The application's callbacks, looked up by the names the resource file binds.
-void RegisterCallbacks(const NamedCallback* table, std::size_t count);
-CtrlCallbackPtr FindControlCallback(const std::string& name);
-PanelCallbackPtr FindPanelCallback(const std::string& name);
 
 // Runs the bound callback on the calling thread (0 when none is bound).
 int DispatchControlEvent(int panel, int control, int event, int eventData1 = 0,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/frontend.h"
+
 namespace platform::ui {
 
 bool HasText(Kind k) { return k == Kind::TextMsg || k == Kind::String; }

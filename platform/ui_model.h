@@ -11,9 +11,9 @@
 //
 // Neighbours, by concern: ui_kinds.h (the kinds the resource file shares),
 // table_data.h and text_box.h (the content of tables and text boxes),
-// ui_dispatch.h (callbacks by name and the user's actions), resource_path.h
-// (where resource files are found), panel_state.h (the panel-state file),
-// frontend.h (the front ends).
+// callback_registry.h (callbacks by name), ui_dispatch.h (the user's actions
+// that run them), resource_path.h (where resource files are found),
+// panel_state.h (the panel-state file), frontend.h (the front ends).
 #pragma once
 
 #include <map>
@@ -162,8 +162,3 @@ int WithControlPart(int panel, int control, bool touch, Pick&& pick, F&& f) {
 }
 
 }  // namespace platform::ui
-
-// The neighbours that most users of the model need with it.
-#include "platform/frontend.h"
-#include "platform/resource_path.h"
-#include "platform/ui_dispatch.h"

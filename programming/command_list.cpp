@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/formatio.h"
 #include "programming/measurement_table.h"
@@ -23,20 +23,20 @@ constexpr std::string_view kTimestampEntry = "SetCommandList!1,GetTimestamp!";
 
 // The table check has let only cells through that start with a number in
 // range, so the value read here is the one the check judged.
-unsigned HexCellValue(const std::string& text) {
+unsigned hex_cell_value(const std::string& text) {
   int value = 0;
   Scan(text, "%s>%x", &value);
   return static_cast<std::uint32_t>(value);
 }
 
-std::string Rs485Entry(int row) {
+std::string rs485_entry(int row) {
   char family[16], address[16];
-  std::snprintf(family, sizeof family, "%02X", HexCellValue(table_cell_text(4, row)));
-  std::snprintf(address, sizeof address, "%06X", HexCellValue(table_cell_text(5, row)));
+  std::snprintf(family, sizeof family, "%02X", hex_cell_value(table_cell_text(4, row)));
+  std::snprintf(address, sizeof address, "%06X", hex_cell_value(table_cell_text(5, row)));
   return table_cell_text(3, row) + "," + family + "," + address + "," + table_cell_text(6, row);
 }
 
-std::string Sdi12Entry(int row) {
+std::string sdi12_entry(int row) {
   return table_cell_text(3, row) + "," + table_cell_text(4, row) + "," + table_cell_text(5, row);
 }
 
@@ -49,7 +49,7 @@ std::vector<CommandListEntry> command_list_entries(int loggerType) {
   for (int row = 1; row <= kTableRows; ++row) {
     if (!table_row_is_active(row, loggerType)) continue;
     ++number;
-    std::string entry = is_rs485_type(loggerType) ? Rs485Entry(row) : Sdi12Entry(row);
+    std::string entry = is_rs485_type(loggerType) ? rs485_entry(row) : sdi12_entry(row);
     entries.push_back(
         {row, number, std::string(kSetCommandList) + std::to_string(number) + "," + entry});
   }

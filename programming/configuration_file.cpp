@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "platform/encoding.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"
@@ -93,7 +93,7 @@ constexpr std::string_view kFiveFields = "%s>%s[xt44]%s[xt44]%s[xt44]%s[xt44]%s"
 // the earlier tool's fixed buffers were, and must come back whole.
 constexpr int kWholeLine = INT_MAX;
 
-int TableRows() {
+int table_rows() {
   int n = 0;
   GetNumTableRows(tab_program, TAB_PROGRAM_TABLE, &n);
   return n;
@@ -115,7 +115,7 @@ std::string saved_value(const KeyLine& k) {
       logger_type = type;
       return std::to_string(type);
     }
-    case Value::RowCount: return std::to_string(TableRows());
+    case Value::RowCount: return std::to_string(table_rows());
     case Value::ColumnCount: return std::to_string(table_columns());
     case Value::Number:
     case Value::Pair:
@@ -163,7 +163,7 @@ void save_configuration(const std::string& path) {
   for (int line = 1; line <= kKeyLineCount && written; ++line) {
     const KeyLine& k = key_line_at(line);
     std::string value = saved_value(k);
-    if (k.value == Value::RowCount) rows = TableRows();
+    if (k.value == Value::RowCount) rows = table_rows();
     written = write_line(file.get(), std::string(k.key) + "=" + value);
   }
   int fields = table_last_column(logger_type);
@@ -254,7 +254,7 @@ void apply_table_row(int row, std::string_view line, int fields) {
 bool apply_table_rows(int file, int rowCount) {
   SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
   int fields = table_last_column(logger_type);
-  int tableRows = TableRows();
+  int tableRows = table_rows();
   bool more = true;
   std::string line;
   for (int row = 1; fields > 0 && row <= rowCount; ++row) {

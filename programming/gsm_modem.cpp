@@ -1,6 +1,6 @@
 // The GSM modem tab: the enable switch dims or undims the modem's settings.
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "core/callbacks.h"
+#include "core/state.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
 

@@ -6,22 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
 
 namespace {
-
-// The first column whose cells follow the row state's edit mode.
-constexpr int kFirstEntryColumn = 3;
-
-constexpr int kActiveRowColour = 0xFFFFFF;
-constexpr int kInactiveRowColour = 0xE0E0E0;
-constexpr int kValidCellColour = 0xFFFFFF;
-constexpr int kInvalidCellColour = 0xFF0000;
 
 constexpr const char* kAdditionalCommandsFile = "OstrellRS485_Additional_Commands.txt";
 constexpr int kMaxCommandLength = 1000;
@@ -53,6 +45,8 @@ constexpr ColumnSetup kSdi12Columns[] = {
     {100, "Sensor Adresse", VAL_HOT, -1},
     {215, "Befehl", VAL_HOT, -1},
 };
+static_assert(std::size(kRs485Columns) == kRs485LastColumn);
+static_assert(std::size(kSdi12Columns) == kSdi12LastColumn);
 
 const std::vector<std::string> kRs485Commands = {
     "GetWaterContent!", "GetPermittivity!",  "GetCounts!",
@@ -63,7 +57,7 @@ const std::vector<std::string> kSdi12Commands = {"D0!", "M!"};
 // The user's own extra commands, one per line; a missing file just means
 // none. The file is the user's, so nothing in it is judged or trimmed, but
 // only so much of it is taken, with a message, so no file exhausts memory.
-std::vector<std::string> ReadAdditionalCommands() {
+std::vector<std::string> read_additional_commands() {
   std::vector<std::string> items;
   FileHandle file(OpenFile(kAdditionalCommandsFile, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII));
   if (!file.ok()) return items;
@@ -86,7 +80,7 @@ std::vector<std::string> ReadAdditionalCommands() {
   return items;
 }
 
-void SetUpColumns(const ColumnSetup* columns, int count) {
+void set_up_columns(const ColumnSetup* columns, int count) {
   InsertTableColumns(tab_program, TAB_PROGRAM_TABLE, 1, count, VAL_CELL_STRING);
   for (int c = 1; c <= count; ++c) {
     const ColumnSetup& s = columns[c - 1];
@@ -103,10 +97,10 @@ void SetUpColumns(const ColumnSetup* columns, int count) {
   }
 }
 
-void AppendRows(int lastColumn, const std::vector<std::string>& commands) {
+void append_rows(int lastColumn, const std::vector<std::string>& commands) {
   for (int row = 1; row <= kTableRows; ++row) {
     InsertTableRows(tab_program, TAB_PROGRAM_TABLE, -1, 1, VAL_CELL_STRING);
-    Point step = MakePoint(1, row);
+    Point step = MakePoint(kStepColumn, row);
     SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, step, std::to_string(row));
     SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, step, ATTR_CELL_MODE, VAL_INDICATOR);
 
@@ -134,29 +128,24 @@ void AppendRows(int lastColumn, const std::vector<std::string>& commands) {
 // The background a cell text earns, or nothing to leave the colour as it is.
 using CellCheck = std::optional<int> (*)(std::string_view text);
 
-std::optional<int> AllCharsOrEmpty(std::string_view text, bool (*ok)(char)) {
-  return std::all_of(text.begin(), text.end(), ok) ? kValidCellColour : kInvalidCellColour;
+std::optional<int> all_chars_or_empty(std::string_view text, bool (*ok)(char)) {
+  return std::all_of(text.begin(), text.end(), ok) ? kGoodCellColour : kBadCellColour;
 }
 
-std::optional<int> CheckPort(std::string_view text) {
-  return AllCharsOrEmpty(text, [](char c) { return c >= '0' && c <= '4'; });
+std::optional<int> check_port(std::string_view text) {
+  return all_chars_or_empty(text, [](char c) { return c >= '0' && c <= '4'; });
 }
 
-std::optional<int> CheckHex(std::string_view text) {
-  return AllCharsOrEmpty(text, [](char c) {
+std::optional<int> check_hex(std::string_view text) {
+  return all_chars_or_empty(text, [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
   });
 }
 
-// One character: a digit, an ASCII letter or "?". An emptied cell keeps its
-// colour.
-std::optional<int> CheckSdi12Address(std::string_view text) {
+// An emptied cell keeps its colour.
+std::optional<int> check_sdi12_address(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  if (text.size() > 1) return kInvalidCellColour;
-  char c = text[0];
-  bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-            c == '?';
-  return ok ? kValidCellColour : kInvalidCellColour;
+  return is_sdi12_address(text) ? kGoodCellColour : kBadCellColour;
 }
 
 enum class Layouts { Any, Rs485, Sdi12 };
@@ -170,27 +159,27 @@ struct LiveCheckRule {
 // Chosen by the current logger type, not by the layout the table was built
 // in: a loaded configuration changes the type without a rebuild.
 constexpr LiveCheckRule kLiveChecks[] = {
-    {3, Layouts::Any, CheckPort},
-    {4, Layouts::Rs485, CheckHex},
-    {5, Layouts::Rs485, CheckHex},
-    {4, Layouts::Sdi12, CheckSdi12Address},
+    {kFirstEntryColumn, Layouts::Any, check_port},
+    {4, Layouts::Rs485, check_hex},
+    {5, Layouts::Rs485, check_hex},
+    {4, Layouts::Sdi12, check_sdi12_address},
 };
 
-bool Applies(Layouts layouts, int loggerType) {
+bool applies(Layouts layouts, int loggerType) {
   switch (layouts) {
     case Layouts::Any: return true;
     case Layouts::Rs485: return is_rs485_type(loggerType);
-    case Layouts::Sdi12: return loggerType == 2;
+    case Layouts::Sdi12: return is_sdi12_type(loggerType);
   }
   return false;
 }
 
-void RunLiveCheck() {
+void run_live_check() {
   Point cell{};
   if (GetActiveTableCell(tab_program, TAB_PROGRAM_TABLE, &cell) < 0) return;
   int type = logger_type;
   for (const auto& rule : kLiveChecks) {
-    if (rule.column != cell.x || !Applies(rule.layouts, type)) continue;
+    if (rule.column != cell.x || !applies(rule.layouts, type)) continue;
     std::string text;
     if (GetTableCellVal(tab_program, TAB_PROGRAM_TABLE, cell, &text) < 0) return;
     if (auto colour = rule.check(text)) {
@@ -200,7 +189,7 @@ void RunLiveCheck() {
   }
 }
 
-void ToggleRow() {
+void toggle_row() {
   Point cell{};
   if (GetActiveTableCell(tab_program, TAB_PROGRAM_TABLE, &cell) < 0) return;
   if (cell.x != kActiveColumn) return;
@@ -228,9 +217,15 @@ bool is_rs485_type(int loggerType) {
 bool is_sdi12_type(int loggerType) { return loggerType == 2; }
 
 int table_last_column(int loggerType) {
-  if (is_rs485_type(loggerType)) return 6;
-  if (is_sdi12_type(loggerType)) return 5;
+  if (is_rs485_type(loggerType)) return kRs485LastColumn;
+  if (is_sdi12_type(loggerType)) return kSdi12LastColumn;
   return 0;
+}
+
+bool is_sdi12_address(std::string_view text) {
+  if (text.size() != 1) return false;
+  char c = text[0];
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '?';
 }
 
 bool is_active_text(std::string_view text) {
@@ -249,8 +244,8 @@ void set_measurement_row_state(int row, bool active, int lastColumn, RowColourin
     SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE, MakeRect(row, 1, 1, last),
                                ATTR_TEXT_BGCOLOR, colour);
   } else {
-    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(1, row), ATTR_TEXT_BGCOLOR,
-                          colour);
+    SetTableCellAttribute(tab_program, TAB_PROGRAM_TABLE, MakePoint(kStepColumn, row),
+                          ATTR_TEXT_BGCOLOR, colour);
     if (last > kActiveColumn) {
       SetTableCellRangeAttribute(tab_program, TAB_PROGRAM_TABLE,
                                  MakeRect(row, kActiveColumn + 1, 1, last - kActiveColumn),
@@ -275,17 +270,17 @@ CTRL_CALLBACK(select_logger_type) {
   DeleteTableColumns(tab_program, TAB_PROGRAM_TABLE, 1, -1);
 
   if (is_rs485_type(type)) {
-    SetUpColumns(kRs485Columns, 6);
+    set_up_columns(kRs485Columns, kRs485LastColumn);
     // Hidden while 200 rows with their command lists go in, shown once below.
     SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
     std::vector<std::string> commands = kRs485Commands;
-    std::vector<std::string> extra = ReadAdditionalCommands();
+    std::vector<std::string> extra = read_additional_commands();
     commands.insert(commands.end(), std::make_move_iterator(extra.begin()),
                     std::make_move_iterator(extra.end()));
-    AppendRows(6, commands);
+    append_rows(kRs485LastColumn, commands);
   } else if (is_sdi12_type(type)) {
-    SetUpColumns(kSdi12Columns, 5);
-    AppendRows(5, kSdi12Commands);
+    set_up_columns(kSdi12Columns, kSdi12LastColumn);
+    append_rows(kSdi12LastColumn, kSdi12Commands);
   }
 
   SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1);
@@ -302,8 +297,8 @@ CTRL_CALLBACK(logger_table_callback) {
     int lang = 0;
     GetCtrlVal(main_panel, MAINPANEL_LANGUAGE, &lang);
     language = lang;
-    ToggleRow();
+    toggle_row();
   }
-  RunLiveCheck();
+  run_live_check();
   return 0;
 }

@@ -1,7 +1,7 @@
 // Programming a logger: the pieces the programming run shares with the table
 // check, the command list and the read-backs. Everything here runs on the main
 // thread inside an operation that holds the line; the callbacks themselves are
-// declared in app/callbacks.h.
+// declared in core/callbacks.h.
 #pragma once
 
 #include <optional>
@@ -53,7 +53,8 @@ bool check_measurement_table();
 
 // ---- the command list ------------------------------------------------------------
 
-// One "SetCommandList!" entry that step 7 sends for an active table row.
+// One "SetCommandList!" entry that send_command_list sends for an active
+// table row.
 struct CommandListEntry {
   int row;              // the table row it comes from
   int number;           // its place in the logger's list, 2 upwards
@@ -61,11 +62,13 @@ struct CommandListEntry {
 };
 
 // The entries of the active rows in the layout of the logger type, numbered
-// as step 7 numbers them. Reads the table; sends nothing.
+// from 2 in row order, after the time-stamp entry. Reads the table; sends
+// nothing.
 std::vector<CommandListEntry> command_list_entries(int loggerType);
 
-// Steps 6 to 8 of the run: the time-stamp entry, the entries, the save, each
-// logged. 0 when all succeeded, else the run's error number 4, 5 or 6. The
+// The command list's part of the programming run: the time-stamp entry, the
+// entries, the save, each logged. 0 when all succeeded, else the failure
+// number the run shows: 4 (the time stamp), 5 (an entry), 6 (the save). The
 // first form sends the entries of the table as it stands now.
 int send_command_list();
 int send_command_list(const std::vector<CommandListEntry>& entries);

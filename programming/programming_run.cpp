@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/formatio.h"
 #include "platform/ui_model.h"
@@ -35,7 +35,8 @@ constexpr int kErrorBeforeSending = 100;
 
 constexpr int kShortestQuietInterval = 60;  // seconds; below it the user is warned
 
-// Steps 3 to 5: fixed requests whose whole reply must be one text.
+// The fixed settings (failure numbers 1 to 3): requests whose whole reply must
+// be one text.
 struct FixedStep {
   const BilingualText& log;
   std::string_view request;
@@ -48,7 +49,7 @@ constexpr FixedStep kFixedSteps[] = {
     {texts::step_low_battery, "SetLowBatLimit!4.4", "4.4", kErrorLowBatLimit},
 };
 
-// Steps 13 to 21: the modem's texts, each sent as its field holds it.
+// The modem's texts (failure numbers 14 to 22), each sent as its field holds it.
 struct ModemTextStep {
   const BilingualText& log;
   std::string_view request;
@@ -67,31 +68,31 @@ constexpr ModemTextStep kModemTextSteps[] = {
     {texts::step_station_id, "SetStationID!", TAB_GSM_STATION_ID, 22},
 };
 
-int IntField(int panel, int control) {
+int int_field(int panel, int control) {
   int value = 0;
   GetCtrlVal(panel, control, &value);
   return value;
 }
 
-std::string TextField(int panel, int control) {
+std::string text_field(int panel, int control) {
   std::string value;
   GetCtrlVal(panel, control, &value);
   return value;
 }
 
 // Appends the step's closing "ok!" or "Error!" and passes its outcome on.
-bool LogOutcome(bool ok) {
+bool log_outcome(bool ok) {
   log_append(ok ? texts::step_ok : texts::step_error);
   return ok;
 }
 
-TimeOfDay ReadTimeFields(int hoursField, int minutesField, int secondsField) {
-  return {IntField(tab_program, hoursField), IntField(tab_program, minutesField),
-          IntField(tab_program, secondsField)};
+TimeOfDay read_time_fields(int hoursField, int minutesField, int secondsField) {
+  return {int_field(tab_program, hoursField), int_field(tab_program, minutesField),
+          int_field(tab_program, secondsField)};
 }
 
-// logger_time_text: today's date, then the time of day as the fields hold it.
-std::string LoggerTimeText(const TimeOfDay& time) {
+// Today's date, then the time of day as the fields hold it.
+std::string logger_time_text(const TimeOfDay& time) {
   int month = 0, day = 0, year = 0;
   GetSystemDate(&month, &day, &year);
   char text[80];
@@ -102,7 +103,7 @@ std::string LoggerTimeText(const TimeOfDay& time) {
 
 // The logger must be of the kind the table is laid out for: an SDI-12
 // logger answers 2, the RS-485 loggers 1, 3 or 4.
-bool LoggerTypeMatches(int selectedType) {
+bool logger_type_matches(int selectedType) {
   if (request_exchange("GetLoggerType!") < 0) return false;
   bool matches = true;
   if (is_sdi12_type(selectedType)) {
@@ -117,7 +118,7 @@ bool LoggerTypeMatches(int selectedType) {
 // A frame carries at most 87 bytes of request. Checked before anything is
 // sent, so an over-long text stops the run with the logger untouched rather
 // than half-way through, and the popup says what to shorten.
-bool RequestsFitTheLogger(const std::vector<CommandListEntry>& entries) {
+bool requests_fit_the_logger(const std::vector<CommandListEntry>& entries) {
   for (const CommandListEntry& entry : entries) {
     if (entry.request.size() > kMaxRequestText) {
       error_popup(texts::request_too_long_title, texts::table_row_too_long, entry.row,
@@ -125,9 +126,9 @@ bool RequestsFitTheLogger(const std::vector<CommandListEntry>& entries) {
       return false;
     }
   }
-  if (IntField(tab_gsm, TAB_GSM_ENABLE) != 1) return true;
+  if (int_field(tab_gsm, TAB_GSM_ENABLE) != 1) return true;
   for (const ModemTextStep& step : kModemTextSteps) {
-    if (step.request.size() + TextField(tab_gsm, step.field).size() <= kMaxRequestText) continue;
+    if (step.request.size() + text_field(tab_gsm, step.field).size() <= kMaxRequestText) continue;
     std::string caption;
     GetCtrlAttribute(tab_gsm, step.field, ATTR_LABEL_TEXT, &caption);
     error_popup(texts::request_too_long_title, texts::modem_text_too_long, caption.c_str(),
@@ -137,20 +138,21 @@ bool RequestsFitTheLogger(const std::vector<CommandListEntry>& entries) {
   return true;
 }
 
-// Steps 1 and 2: either answer is accepted after either request. An answer
-// that is neither means the logger did not understand us at all.
-bool SwitchSignal(const BilingualText& log, bool on, std::string_view onRequest,
-                  std::string_view offRequest, std::string_view onReply,
-                  std::string_view offReply) {
+// The beep and LED switches (failure number 99): either answer is accepted
+// after either request. An answer that is neither means the logger did not
+// understand us at all.
+bool switch_signal(const BilingualText& log, bool on, std::string_view onRequest,
+                   std::string_view offRequest, std::string_view onReply,
+                   std::string_view offReply) {
   log_append(log);
-  if (!exchange_request(std::string(on ? onRequest : offRequest))) return LogOutcome(false);
-  if (reply_equals(onReply) || reply_equals(offReply)) return LogOutcome(true);
-  LogOutcome(false);
+  if (!exchange_request(std::string(on ? onRequest : offRequest))) return log_outcome(false);
+  if (reply_equals(onReply) || reply_equals(offReply)) return log_outcome(true);
+  log_outcome(false);
   error_popup(texts::communication_failed_title, texts::communication_failed);
   return false;
 }
 
-int SetModemFlag(int enable) {
+int set_modem_flag(int enable) {
   if (enable == 0) {
     log_append(texts::step_modem_off);
   } else {
@@ -161,56 +163,57 @@ int SetModemFlag(int enable) {
   }
   std::string digit = std::to_string(enable);
   if (!exchange_request("SetModemFlag!" + digit)) {
-    LogOutcome(false);
+    log_outcome(false);
     return enable == 0 ? kErrorModemOffLink : kErrorModemOnLink;
   }
-  return LogOutcome(reply_contains(digit)) ? 0 : kErrorModemFlagReply;
+  return log_outcome(reply_contains(digit)) ? 0 : kErrorModemFlagReply;
 }
 
-// Steps 13 to 22. A text step's reply must occur inside the request sent, as
-// the logger echoes what it stored; an empty reply confirms only an empty text.
-int SendModemSettings() {
+// The modem's texts, then its interval (failure number 23). A text's reply
+// must occur inside the request sent, as the logger echoes what it stored; an
+// empty reply confirms only an empty text.
+int send_modem_settings() {
   for (const ModemTextStep& step : kModemTextSteps) {
     log_append(step.log);
-    std::string value = TextField(tab_gsm, step.field);
+    std::string value = text_field(tab_gsm, step.field);
     std::string request = std::string(step.request) + value;
     bool ok = exchange_request(request) &&
               (reply_text().empty() ? value.empty() : reply_within_request(request));
-    if (!LogOutcome(ok)) return step.error;
+    if (!log_outcome(ok)) return step.error;
   }
   log_append(texts::step_modem_interval);
-  std::string seconds = std::to_string(IntField(tab_gsm, TAB_GSM_INTERVAL) * 60);
-  if (!LogOutcome(exchange_request("SetModemInterval!" + seconds) && reply_contains(seconds))) {
+  std::string seconds = std::to_string(int_field(tab_gsm, TAB_GSM_INTERVAL) * 60);
+  if (!log_outcome(exchange_request("SetModemInterval!" + seconds) && reply_contains(seconds))) {
     return kErrorModemInterval;
   }
   return 0;
 }
 
 // The run after its opening: 0 on success, else programming_error_number.
-int ProgramLogger() {
-  int interval = IntField(tab_program, TAB_PROGRAM_INTERVAL_MIN) * 60 +
-                 IntField(tab_program, TAB_PROGRAM_INTERVAL_SEC);
+int program_logger() {
+  int interval = int_field(tab_program, TAB_PROGRAM_INTERVAL_MIN) * 60 +
+                 int_field(tab_program, TAB_PROGRAM_INTERVAL_SEC);
   if (interval < kShortestQuietInterval) {
     error_popup(texts::short_interval_title, texts::short_interval);
   }
 
-  logger_type = IntField(main_panel, MAINPANEL_LOGGER_TYPE);
+  logger_type = int_field(main_panel, MAINPANEL_LOGGER_TYPE);
   int type = logger_type;
-  if (!LoggerTypeMatches(type)) return kErrorBeforeSending;
+  if (!logger_type_matches(type)) return kErrorBeforeSending;
   if (!check_measurement_table()) return kErrorBeforeSending;
   // Read once: the entries checked are the entries sent.
   const std::vector<CommandListEntry> entries = command_list_entries(type);
-  if (!RequestsFitTheLogger(entries)) return kErrorBeforeSending;
+  if (!requests_fit_the_logger(entries)) return kErrorBeforeSending;
 
-  if (!SwitchSignal(texts::step_beep, IntField(tab_program, TAB_PROGRAM_BEEP_ON) == 1,
-                    "SwitchOnBeep!", "SwitchOffBeep!", "Beep on", "Beep off") ||
-      !SwitchSignal(texts::step_led, IntField(tab_program, TAB_PROGRAM_LED_ON) == 1,
-                    "SwitchOnLED!", "SwitchOffLED!", "LED on", "LED off")) {
+  if (!switch_signal(texts::step_beep, int_field(tab_program, TAB_PROGRAM_BEEP_ON) == 1,
+                     "SwitchOnBeep!", "SwitchOffBeep!", "Beep on", "Beep off") ||
+      !switch_signal(texts::step_led, int_field(tab_program, TAB_PROGRAM_LED_ON) == 1,
+                     "SwitchOnLED!", "SwitchOffLED!", "LED on", "LED off")) {
     return kErrorSignals;
   }
   for (const FixedStep& step : kFixedSteps) {
     log_append(step.log);
-    if (!LogOutcome(exchange_request(std::string(step.request)) && reply_equals(step.reply))) {
+    if (!log_outcome(exchange_request(std::string(step.request)) && reply_equals(step.reply))) {
       return step.error;
     }
   }
@@ -230,19 +233,21 @@ int ProgramLogger() {
   };
   for (const TimeStep& step : timeSteps) {
     log_append(step.log);
-    std::string request = std::string(step.request) +
-                          LoggerTimeText(time_fields_of_one_tick(step.hours, step.minutes, step.seconds));
-    if (!LogOutcome(exchange_request(request) && reply_within_request(request))) return step.error;
+    TimeOfDay time = time_fields_of_one_tick(step.hours, step.minutes, step.seconds);
+    std::string request = std::string(step.request) + logger_time_text(time);
+    if (!log_outcome(exchange_request(request) && reply_within_request(request))) return step.error;
   }
 
   log_append(texts::step_interval);
   std::string request = "SetMeasureInterval!" + std::to_string(interval);
-  if (!LogOutcome(exchange_request(request) && reply_within_request(request))) return kErrorInterval;
+  if (!log_outcome(exchange_request(request) && reply_within_request(request))) {
+    return kErrorInterval;
+  }
 
-  int modem = IntField(tab_gsm, TAB_GSM_ENABLE);
+  int modem = int_field(tab_gsm, TAB_GSM_ENABLE);
   if (modem != 0 && modem != 1) return 0;
-  if (int error = SetModemFlag(modem)) return error;
-  return modem == 1 ? SendModemSettings() : 0;
+  if (int error = set_modem_flag(modem)) return error;
+  return modem == 1 ? send_modem_settings() : 0;
 }
 
 }  // namespace
@@ -275,7 +280,7 @@ bool reply_within_request(std::string_view request) {
 // mix of two (10:59:59 becoming 11:59:59 across the hour).
 TimeOfDay time_fields_of_one_tick(int hoursField, int minutesField, int secondsField) {
   return platform::ui::WithModel([&](platform::ui::Model&) {
-    return ReadTimeFields(hoursField, minutesField, secondsField);
+    return read_time_fields(hoursField, minutesField, secondsField);
   });
 }
 
@@ -286,7 +291,7 @@ CTRL_CALLBACK(program_configuration_into_logger) {
 
   open_operation_log(texts::programming_started, texts::busy_programming);
 
-  int error = ProgramLogger();
+  int error = program_logger();
   if (error == 0) {
     log_append(texts::programming_succeeded);
     status_ok();

@@ -1,7 +1,7 @@
 #include "programming/radio_pairs.h"
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "core/callbacks.h"
+#include "core/state.h"
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"
 

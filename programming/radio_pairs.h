@@ -1,7 +1,7 @@
 // The four on/off pairs of radio buttons on the program tab (logger clock,
 // first measurement, acoustic signals, status LEDs). The platform's radio
 // buttons are independent, so each pair is kept exclusive by its two
-// callbacks (app/callbacks.h) and by the configuration loader through
+// callbacks (core/callbacks.h) and by the configuration loader through
 // radio_pair.
 #pragma once
 

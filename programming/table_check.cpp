@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"
 #include "programming/measurement_table.h"
@@ -17,28 +17,20 @@
 
 namespace {
 
-constexpr int kPortColumn = 3;
-constexpr int kGoodCellColour = 0xFFFFFF;
-constexpr int kBadCellColour = 0xFF0000;
+constexpr int kPortColumn = kFirstEntryColumn;
 
 // A number read from the start of the text the way "%d" or "%x" reads it,
 // below the bound when taken as an unsigned 32-bit number; an empty text and
 // a text with no number at its start are bad.
-bool NumberBelow(std::string_view text, const char* format, std::uint32_t bound) {
+bool number_below(std::string_view text, const char* format, std::uint32_t bound) {
   int value = 0;
   if (Scan(text, format, &value) != 1) return false;
   return static_cast<std::uint32_t>(value) < bound;
 }
 
-bool GoodPort(std::string_view text) { return NumberBelow(text, "%s>%d", 5); }
-bool GoodFamily(std::string_view text) { return NumberBelow(text, "%s>%x", 0x100); }
-bool GoodRs485Address(std::string_view text) { return NumberBelow(text, "%s>%x", 0x1000000); }
-
-bool GoodSdi12Address(std::string_view text) {
-  if (text.size() != 1) return false;
-  char c = text[0];
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '?';
-}
+bool good_port(std::string_view text) { return number_below(text, "%s>%d", 5); }
+bool good_family(std::string_view text) { return number_below(text, "%s>%x", 0x100); }
+bool good_rs485_address(std::string_view text) { return number_below(text, "%s>%x", 0x1000000); }
 
 struct CellRule {
   int column;
@@ -46,8 +38,8 @@ struct CellRule {
 };
 
 constexpr CellRule kRs485Rules[] = {
-    {kPortColumn, GoodPort}, {4, GoodFamily}, {5, GoodRs485Address}};
-constexpr CellRule kSdi12Rules[] = {{kPortColumn, GoodPort}, {4, GoodSdi12Address}};
+    {kPortColumn, good_port}, {4, good_family}, {5, good_rs485_address}};
+constexpr CellRule kSdi12Rules[] = {{kPortColumn, good_port}, {4, is_sdi12_address}};
 
 }  // namespace
 

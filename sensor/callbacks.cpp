@@ -1,4 +1,4 @@
-#include "app/callbacks.h"
+#include "core/callbacks.h"
 
 const std::vector<NamedCallback>& SensorCallbacks() {
   static const std::vector<NamedCallback> table = {

@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/userint.h"
 #include "sensor/sensor_service.h"

@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "app/callbacks.h"
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/callbacks.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "link/link.h"
 #include "platform/formatio.h"
 #include "platform/userint.h"

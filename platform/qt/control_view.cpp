@@ -26,6 +26,7 @@
 #include "platform/qt/panel_view.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/table_view.h"
+#include "platform/ui_dispatch.h"
 
 namespace platform::qt {
 

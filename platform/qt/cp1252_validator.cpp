@@ -3,8 +3,8 @@
 #include <QList>
 #include <QToolTip>
 
+#include "platform/frontend.h"
 #include "platform/qt/qt_text.h"
-#include "platform/ui_model.h"
 
 namespace platform::qt {
 

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTranslator>
 
+#include "platform/frontend.h"
 #include "platform/qt/qt_text.h"
-#include "platform/ui_model.h"
 #include "platform/userint.h"
 
 namespace platform::qt {

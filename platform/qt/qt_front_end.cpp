@@ -31,6 +31,7 @@
 #include "platform/qt/panel_view.h"
 #include "platform/qt/popups.h"
 #include "platform/qt/qt_text.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 
 namespace platform::qt {

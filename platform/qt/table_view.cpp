@@ -17,6 +17,7 @@
 #include "platform/qt/cp1252_validator.h"
 #include "platform/qt/panel_view.h"
 #include "platform/qt/qt_text.h"
+#include "platform/ui_dispatch.h"
 
 namespace platform::qt {
 

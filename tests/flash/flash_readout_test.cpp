@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/callbacks.h"
+#include "core/callbacks.h"
 #include "link/lease.h"
 #include "memory/flash.h"
 #include "platform/asynctmr.h"

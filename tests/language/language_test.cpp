@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/test_names.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "link/link.h"
 #include "platform/rs232.h"
 
@@ -14,6 +14,11 @@ namespace {
 using platform::rs232::MemoryPort;
 
 constexpr int kPort = 11;
+
+// The tests below compare results by name; the numbers behind the names are
+// what link_status holds and must not move.
+static_assert(kLinkOk == 0 && kLinkPortFailed == -1 && kLinkNoSync == -4 &&
+              kLinkFrameFailed == -5);
 
 // A reply frame as a logger sends it, of any length.
 std::string ReplyFrame(std::string_view text, int byte1 = 0, std::uint32_t address = 0) {
@@ -62,7 +67,7 @@ class Exchange : public ::testing::Test {
 
 TEST_F(Exchange, SendWritesTheFrameAtTheCallersBaudAndLeavesThePortOpen) {
   for (int baud : {kLinkBaud, kReadoutBaud}) {
-    ASSERT_EQ(send_fenbus_message(kPort, baud, 0, 0, "GetBatVoltage!"), 0);
+    ASSERT_EQ(send_fenbus_message(kPort, baud, 0, 0, "GetBatVoltage!"), kLinkOk);
     EXPECT_EQ(port->TakeWritten(), Bytes(build_fenbus_frame("GetBatVoltage!", 0, 0)));
     EXPECT_EQ(port->baud(), baud);
     EXPECT_DOUBLE_EQ(port->timeout(), 2.0);
@@ -71,10 +76,10 @@ TEST_F(Exchange, SendWritesTheFrameAtTheCallersBaudAndLeavesThePortOpen) {
 }
 
 TEST_F(Exchange, SendDropsBytesLeftFromAnEarlierReply) {
-  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
   port->Feed(ReplyFrame("old"));  // never read
   port->ReplyToNextRequest(ReplyFrame("new"));
-  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
   std::string reply;
   EXPECT_EQ(receive_fenbus_message(kPort, kLinkBaud, &reply), 3);
   EXPECT_EQ(reply, "new");
@@ -88,7 +93,7 @@ TEST_F(Exchange, OverlongRequestIsRefusedWithNothingWrittenAndNothingTraced) {
   EXPECT_EQ(port->opens(), 0);
   EXPECT_EQ(port->TakeWritten(), "");
 
-  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "SetIDN!" + std::string(80, 'x')), 0);
+  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "SetIDN!" + std::string(80, 'x')), kLinkOk);
   EXPECT_EQ(port->TakeWritten().size(), 100u);
 }
 
@@ -105,11 +110,11 @@ TEST_F(Exchange, ReceiveJudgesEachKindOfReply) {
   const ReceiveCase cases[] = {
       {"good reply", good, 3, "4.4"},
       {"noise before sync", std::string("\x00\x55", 2) + good, 3, "4.4"},
-      {"silent line", "", -4, ""},
-      {"noise only", std::string(300, '\x55'), -4, ""},
-      {"cut after the third text byte", ReplyFrame("12345").substr(0, 14), -5, ""},
-      {"cut inside the header", good.substr(0, 6), -5, ""},
-      {"one CRC byte only", good.substr(0, good.size() - 1), -5, ""},
+      {"silent line", "", kLinkNoSync, ""},
+      {"noise only", std::string(300, '\x55'), kLinkNoSync, ""},
+      {"cut after the third text byte", ReplyFrame("12345").substr(0, 14), kLinkFrameFailed, ""},
+      {"cut inside the header", good.substr(0, 6), kLinkFrameFailed, ""},
+      {"one CRC byte only", good.substr(0, good.size() - 1), kLinkFrameFailed, ""},
       {"empty reply", ReplyFrame(""), 0, ""},
       {"largest reply", ReplyFrame(big), 65535, big},
       {"byte 1 and address set by the logger", ReplyFrame("ok", 0x17, 0xABCDEF), 2, "ok"},
@@ -117,7 +122,7 @@ TEST_F(Exchange, ReceiveJudgesEachKindOfReply) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), 0);
+    ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
     port->Feed(c.line);
     std::string reply = "stale";
     EXPECT_EQ(receive_fenbus_message(kPort, kLinkBaud, &reply), c.result);
@@ -135,7 +140,7 @@ TEST_F(Exchange, EveryFlippedBitIsRejected) {
     for (int bit = 0; bit < 8; ++bit) {
       std::string damaged = good;
       damaged[i] = static_cast<char>(damaged[i] ^ (1 << bit));
-      ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), 0);
+      ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
       port->Feed(damaged);
       std::string reply;
       EXPECT_LT(receive_fenbus_message(kPort, kLinkBaud, &reply), 0)
@@ -149,8 +154,8 @@ TEST_F(Exchange, HuntDropsAsManyBytesAsTheLineCarriesInItsTimeAndNoMore) {
     SCOPED_TRACE(baud);
     const std::size_t bound = hunt_byte_bound(baud);
     EXPECT_EQ(bound, static_cast<std::size_t>(baud / 10 * kHuntMaxSeconds));
-    for (auto [noise, result] : {std::pair{bound - 1, 4}, std::pair{bound, -4}}) {
-      ASSERT_EQ(send_fenbus_message(kPort, baud, 0, 0, "GetIDN!"), 0);
+    for (auto [noise, result] : {std::pair{bound - 1, 4}, std::pair{bound, int(kLinkNoSync)}}) {
+      ASSERT_EQ(send_fenbus_message(kPort, baud, 0, 0, "GetIDN!"), kLinkOk);
       port->Feed(std::string(noise, '\x00') + ReplyFrame("late"));
       std::string reply;
       EXPECT_EQ(receive_fenbus_message(kPort, baud, &reply), result) << noise << " noise bytes";
@@ -160,37 +165,37 @@ TEST_F(Exchange, HuntDropsAsManyBytesAsTheLineCarriesInItsTimeAndNoMore) {
 }
 
 TEST_F(Exchange, HangUpEndsTheExchangeAsALinkFailure) {
-  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
   port->Feed(ReplyFrame("12345").substr(0, 12));
   port->HangUp();
   std::string reply;
-  EXPECT_EQ(receive_fenbus_message(kPort, kLinkBaud, &reply), -5);
+  EXPECT_EQ(receive_fenbus_message(kPort, kLinkBaud, &reply), kLinkFrameFailed);
 
   // A port that hung up cannot be opened again until it comes back.
-  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), -5);
-  EXPECT_EQ(link_status, -5);
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), kLinkFrameFailed);
+  EXPECT_EQ(link_status, kLinkFrameFailed);
 }
 
 TEST_F(Exchange, RequestExchangeKeepsTheReplyAndSetsLinkStatus) {
   port->ReplyToNextRequest(ReplyFrame("12.6"));
   EXPECT_EQ(request_exchange("GetBatVoltage!", kLinkBaud, 0), 4);
   EXPECT_EQ(receive_buffer, "12.6");
-  EXPECT_EQ(link_status, 0);
+  EXPECT_EQ(link_status, kLinkOk);
   EXPECT_EQ(port->TakeWritten(), Bytes(build_fenbus_frame("GetBatVoltage!", 0, 0)));
 
   port->ReplyToNextRequest(ReplyFrame(""));
   EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), 0);
   EXPECT_EQ(receive_buffer, "");
-  EXPECT_EQ(link_status, 0);
+  EXPECT_EQ(link_status, kLinkOk);
 
-  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), -4);
-  EXPECT_EQ(link_status, -4);
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), kLinkNoSync);
+  EXPECT_EQ(link_status, kLinkNoSync);
 }
 
 TEST_F(Exchange, SendFailureSkipsTheReceive) {
   com_port = kMaxComPort + 1;
-  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), -5);
-  EXPECT_EQ(link_status, -5);
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), kLinkFrameFailed);
+  EXPECT_EQ(link_status, kLinkFrameFailed);
 }
 
 TEST_F(Exchange, TraceOfAGoodExchange) {
@@ -255,9 +260,9 @@ TEST_F(Exchange, NoTraceWithTheSwitchOff) {
 }
 
 TEST_F(Exchange, ComCheckClosesAPortLeftOpenByASendAlone) {
-  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "SwitchOffPower!"), 0);
+  ASSERT_EQ(send_fenbus_message(kPort, kLinkBaud, 0, 0, "SwitchOffPower!"), kLinkOk);
   ASSERT_TRUE(port->is_open());
-  EXPECT_EQ(ComCheck(kPort), 0);
+  EXPECT_EQ(ComCheck(kPort), kLinkOk);
   EXPECT_FALSE(port->is_open());
   EXPECT_EQ(port->baud(), 9600);
 }

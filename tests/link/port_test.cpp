@@ -225,7 +225,7 @@ TEST_F(PtyPort, HangUpFailsAtOnceNotAfterTheTimeOut) {
 }
 
 TEST_F(PtyPort, ExchangeOverAPseudoTerminal) {
-  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
   auto frame = build_fenbus_frame("GetIDN!", 0, 0);
   EXPECT_EQ(pty.Receive(frame.size()), std::string(frame.begin(), frame.end()));
   std::string reply = "\x81" + std::string(9, '\0') + "\x02" + "ok";
@@ -289,11 +289,11 @@ class NoisyLine : public PtyPort, public ::testing::WithParamInterface<NoiseCase
 // the time bound.
 TEST_P(NoisyLine, HuntForTheSyncByteEndsWithinItsBound) {
   const NoiseCase& c = GetParam();
-  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
   Chatter chatter(pty.master, c.bytes, c.interval);
   auto start = std::chrono::steady_clock::now();
   std::string text;
-  EXPECT_EQ(receive_fenbus_message(4, kLinkBaud, &text), -4);
+  EXPECT_EQ(receive_fenbus_message(4, kLinkBaud, &text), kLinkNoSync);
   double took = SecondsSince(start);
   EXPECT_GE(took, c.atLeast);
   EXPECT_LE(took, c.atMost);
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A reply announced long and trickled in ends at its frame deadline: twice
 // its line time plus one byte time-out, not after every byte's time-out.
 TEST_F(PtyPort, TricklingReplyEndsAtItsDeadline) {
-  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
   constexpr std::size_t kLength = 200;
   const double deadline = 2 * (13 + kLength) * 10.0 / kLinkBaud + kByteTimeout;
   std::string header = "\x81" + std::string(8, '\0');
@@ -322,7 +322,7 @@ TEST_F(PtyPort, TricklingReplyEndsAtItsDeadline) {
   Chatter trickle(pty.master, 1, 0.5);
   auto start = std::chrono::steady_clock::now();
   std::string text;
-  EXPECT_EQ(receive_fenbus_message(4, kLinkBaud, &text), -5);
+  EXPECT_EQ(receive_fenbus_message(4, kLinkBaud, &text), kLinkFrameFailed);
   double took = SecondsSince(start);
   EXPECT_GE(took, deadline - 0.6);
   EXPECT_LE(took, deadline + 0.5);
@@ -330,15 +330,15 @@ TEST_F(PtyPort, TricklingReplyEndsAtItsDeadline) {
 }
 
 TEST_F(PtyPort, SendToAPortTakenAfterThePortCheckIsAPortFailure) {
-  ASSERT_EQ(ComCheck(4), 0);
+  ASSERT_EQ(ComCheck(4), kLinkOk);
   int other = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);  // another program's lock
   com_port = 4;
-  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), -1);
-  EXPECT_EQ(link_status, -1);
+  EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), kLinkPortFailed);
+  EXPECT_EQ(link_status, kLinkPortFailed);
   ::close(other);
-  EXPECT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  EXPECT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
 }
 
 // A request whose reply is never read must still reach the logger when the
@@ -349,7 +349,7 @@ TEST_F(PtyPort, ReopeningKeepsOutputAlreadyWritten) {
   constexpr int kTimes = 100;
   std::string expected;
   for (int i = 0; i < kTimes; ++i) {
-    ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "SwitchOffPower!"), 0);
+    ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "SwitchOffPower!"), kLinkOk);
     expected.append(frame.begin(), frame.end());
   }
   CloseCom(4);
@@ -412,7 +412,7 @@ TEST_F(KeepAlive, AWaitForRoomToWriteKeepsTheWindowAlive) {
 }
 
 TEST_F(PtyPort, LoggerUnpluggedDuringTheReplyEndsTheExchange) {
-  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), 0);
+  ASSERT_EQ(send_fenbus_message(4, kLinkBaud, 0, 0, "GetIDN!"), kLinkOk);
   pty.Receive(20);
   pty.Send("\x81");
   pty.Close();
@@ -440,7 +440,7 @@ class PortCheck : public testsupport::AppFixture {
 
 TEST_F(PortCheck, OpenablePortPassesAndIsClosedAgain) {
   StartApp(0);
-  EXPECT_EQ(ComCheck(4), 0);
+  EXPECT_EQ(ComCheck(4), kLinkOk);
   EXPECT_EQ(GetComStat(4), kComNotOpen);
   EXPECT_TRUE(front->Popups().empty());
 }
@@ -460,7 +460,7 @@ TEST_F(PortCheck, PortInUseShowsThePopupInTheCurrentLanguage) {
   for (const auto& c : cases) {
     StartApp(c.language);
     ASSERT_EQ(Open(4), 0);  // another user holds the device
-    EXPECT_EQ(ComCheck(c.port), -1);
+    EXPECT_EQ(ComCheck(c.port), kLinkPortFailed);
     auto popups = front->Popups();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].kind, platform::ui::PopupRecord::Message);
@@ -474,7 +474,7 @@ TEST_F(PortCheck, PortInUseShowsThePopupInTheCurrentLanguage) {
 TEST_F(PortCheck, NoPopupForALanguageOutsideTheTwo) {
   StartApp(0);
   language = 3;
-  EXPECT_EQ(ComCheck(6), -1);
+  EXPECT_EQ(ComCheck(6), kLinkPortFailed);
   EXPECT_TRUE(front->Popups().empty());
 }
 
@@ -483,11 +483,11 @@ TEST_F(PortCheck, PortCheckTakesTheSelectedNumber) {
   SetCtrlVal(main_panel, MAINPANEL_COMPORT, 6);
   EXPECT_FALSE(port_check());
   EXPECT_EQ(com_port, 6);
-  EXPECT_EQ(link_status, -1);
+  EXPECT_EQ(link_status, kLinkPortFailed);
   SetCtrlVal(main_panel, MAINPANEL_COMPORT, 4);
   EXPECT_TRUE(port_check());
   EXPECT_EQ(com_port, 4);
-  EXPECT_EQ(link_status, 0);
+  EXPECT_EQ(link_status, kLinkOk);
   EXPECT_EQ(front->Popups().size(), 1u);
 }
 

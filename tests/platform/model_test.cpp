@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "platform/asynctmr.h"
+#include "platform/callback_registry.h"
 #include "platform/encoding.h"
 #include "platform/headless.h"
+#include "platform/ui_dispatch.h"
 #include "platform/uir_format.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"

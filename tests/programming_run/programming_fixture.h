@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/ui_dispatch.h"
 #include "platform/utility.h"
 #include "programming/measurement_table.h"
 #include "tests/sim/com_map.h"

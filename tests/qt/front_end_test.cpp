@@ -35,6 +35,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/callback_registry.h"
 #include "platform/encoding.h"
 #include "platform/frontend.h"
 #include "platform/keep_alive.h"

@@ -14,10 +14,11 @@
 #include <sstream>
 
 #include "app/main.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/frontend.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/ui_model.h"
+#include "platform/ui_dispatch.h"
 #include "platform/userint.h"
 #include "tests/qt/layout_check.h"
 #include "tests/qt/qt_test_support.h"

@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "app/main.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/frontend.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/qt/layout_check.h"

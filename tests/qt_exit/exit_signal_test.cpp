@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/state.h"
-#include "app/texts.h"
+#include "core/state.h"
+#include "core/texts.h"
 #include "platform/encoding.h"
 #include "tests/sim/logger_sim.h"
 #include "tests/support/work_dir.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/frontend.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/userint.h"

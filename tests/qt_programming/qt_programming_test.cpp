@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "app/main.h"
+#include "core/state.h"
+#include "platform/frontend.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"

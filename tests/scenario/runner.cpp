@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/encoding.h"
+#include "platform/ui_dispatch.h"
 #include "platform/utility.h"
 #include "tests/scenario/runner_impl.h"
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/callback_registry.h"
 #include "platform/encoding.h"
 #include "platform/headless.h"
 #include "platform/ui_model.h"

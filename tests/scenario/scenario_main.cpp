@@ -9,6 +9,7 @@
 
 #include "app/main.h"
 #include "platform/headless.h"
+#include "platform/resource_path.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/scenario/runner.h"

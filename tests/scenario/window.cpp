@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/ui_dispatch.h"
+
 namespace scenario {
 
 using platform::ui::Kind;

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "link/link.h"
 #include "platform/rs232.h"
 #include "tests/sim/com_map.h"
@@ -93,22 +93,22 @@ TEST_F(SimLink, NoiseBeforeSyncIsDropped) {
 TEST_F(SimLink, DamagedReplyFailsOnlyWhereTheFaultIsAimed) {
   Fault("wrong-crc@SetIDN!*1");
   EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), 21);
-  EXPECT_EQ(request_exchange("SetIDN!x", kLinkBaud, 0), -5);
-  EXPECT_EQ(link_status, -5);
+  EXPECT_EQ(request_exchange("SetIDN!x", kLinkBaud, 0), kLinkFrameFailed);
+  EXPECT_EQ(link_status, kLinkFrameFailed);
   EXPECT_EQ(request_exchange("SetIDN!x", kLinkBaud, 0), 1) << "the fault hit once only";
 }
 
 TEST_F(SimLink, SilentLoggerGivesNoSyncAfterTheTimeOut) {
   Fault("silence");
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(request_exchange("GetBatVoltage!", kLinkBaud, 0), -4);
+  EXPECT_EQ(request_exchange("GetBatVoltage!", kLinkBaud, 0), kLinkNoSync);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
   EXPECT_EQ(Texts(), std::vector<std::string>{"GetBatVoltage!"});
 }
 
 TEST_F(SimLink, CutOffReplyFails) {
   Fault("cut:14");  // sync, header and three text bytes
-  EXPECT_EQ(request_exchange("GetBatVoltage!", kLinkBaud, 0), -5);
+  EXPECT_EQ(request_exchange("GetBatVoltage!", kLinkBaud, 0), kLinkFrameFailed);
 }
 
 TEST_F(SimLink, LineDroppedDuringTheReplyFails) {
@@ -208,7 +208,7 @@ TEST_F(SimLink, TheSensorAnswersOnlyWhileItsBusIsPowered) {
   EXPECT_EQ(request_exchange("GetIDN!", kLinkBaud, 0), 8);
   EXPECT_EQ(receive_buffer, "Sensor 7") << "the sensor answers";
   logger.Set("sensor_power", "0");
-  EXPECT_EQ(request_exchange("GetAddress!", kLinkBaud, 0), -4) << "nobody answers";
+  EXPECT_EQ(request_exchange("GetAddress!", kLinkBaud, 0), kLinkNoSync) << "nobody answers";
 }
 
 // Paced, a reply takes at least its time on the line at the baud rate the
@@ -223,7 +223,7 @@ TEST_F(SimLink, PacedRepliesKeepToTheLineRate) {
     SCOPED_TRACE(c.baud);
     std::string reply(c.bytes, 'r');
     logger.SetHandler("ReadFlash!", [reply](sim::LoggerSim&, std::string_view) { return reply; });
-    ASSERT_EQ(send_fenbus_message(kPort, c.baud, 0, 0, "ReadFlash!0,1"), 0);
+    ASSERT_EQ(send_fenbus_message(kPort, c.baud, 0, 0, "ReadFlash!0,1"), kLinkOk);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(receive_fenbus_message(kPort, c.baud, &receive_buffer), static_cast<int>(c.bytes));
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "core/callbacks.h"
+#include "core/state.h"
 #include "platform/headless.h"
+#include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
 #include "tests/support/headless_app.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/callbacks.h"
-#include "app/state.h"
+#include "app/main.h"
+#include "core/state.h"
 #include "platform/headless.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/callbacks.h"
+#include "app/main.h"
+#include "platform/callback_registry.h"
 #include "platform/ui_model.h"
 #include "platform/uir_format.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/ui_model.h"
+#include "platform/callback_registry.h"
 
 // The arguments are the platform's whole set; most callbacks use only the event.
 #define CTRL_CALLBACK(name)                                                          \
@@ -77,10 +77,9 @@ CTRL_CALLBACK(program_sensor_IDN);
 CTRL_CALLBACK(check_entered_sensor_address);
 CTRL_CALLBACK(check_entered_family_ID);
 
-// The tables, one per subsystem folder.
+// The tables, one per folder; the program's start-up registers them all
+// (RegisterAllCallbacks, app/main.h).
 const std::vector<NamedCallback>& AppCallbacks();
 const std::vector<NamedCallback>& ProgrammingCallbacks();
 const std::vector<NamedCallback>& MemoryCallbacks();
 const std::vector<NamedCallback>& SensorCallbacks();
-// Registers all of them with the platform; start-up calls it before loading panels.
-void RegisterAllCallbacks();

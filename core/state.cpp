@@ -1,4 +1,4 @@
-#include "app/state.h"
+#include "core/state.h"
 
 #include "platform/userint.h"
 #include "ui/Pendral_V2_6.h"

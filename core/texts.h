@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/encoding.h"
 #include "ui/Pendral_V2_6.h"
 

@@ -32,6 +32,6 @@ inline constexpr const char* kPanelStateFile = "OstrellV2.6.0_ConfigurationFile.
 
 // The status display: LED colour and status text change together.
 void status_idle();
-// Yellow with a busy text: status_busy in app/texts.h.
+// Yellow with a busy text: status_busy in core/texts.h.
 void status_ok(const char* text = "OK!");
 void status_error();
