@@ -16,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -425,18 +427,24 @@ int ReadLine(int handle, std::string* line, int maxChars) {
   std::size_t limit = maxChars < 0 ? 0 : static_cast<std::size_t>(maxChars);
   std::string out;
   bool any = false;
-  for (;;) {
-    int c = getc_unlocked(f);
-    if (c == EOF) break;
-    any = true;
-    if (c == '\n') break;
-    if (c == '\r' && entry->text) {
-      int next = getc_unlocked(f);
-      if (next == '\n') break;
-      // A lone CR is part of the line's text.
-      if (next != EOF) ungetc(next, f);
+  try {
+    for (;;) {
+      int c = getc_unlocked(f);
+      if (c == EOF) break;
+      any = true;
+      if (c == '\n') break;
+      if (c == '\r' && entry->text) {
+        int next = getc_unlocked(f);
+        if (next == '\n') break;
+        // A lone CR is part of the line's text.
+        if (next != EOF) ungetc(next, f);
+      }
+      if (out.size() < limit) out.push_back(static_cast<char>(c));
     }
-    if (out.size() < limit) out.push_back(static_cast<char>(c));
+  } catch (const std::bad_alloc&) {
+    return -1;  // a line longer than memory is a read that failed, not the program's end
+  } catch (const std::length_error&) {
+    return -1;
   }
   if (std::ferror(f)) {
     std::clearerr(f);
@@ -448,6 +456,34 @@ int ReadLine(int handle, std::string* line, int maxChars) {
   }
   *line = std::move(out);
   return static_cast<int>(line->size());
+}
+
+int ReadFile(int handle, std::string* buffer, int count) {
+  auto entry = Lookup(handle);
+  if (!entry || !buffer || count < 0) return -1;
+  std::lock_guard lock(entry->mutex);
+  if (!entry->file) return -1;
+  SwitchDirection(*entry, false);
+  std::string out;
+  try {
+    char chunk[65536];
+    while (out.size() < static_cast<std::size_t>(count)) {
+      std::size_t want = std::min(sizeof chunk, static_cast<std::size_t>(count) - out.size());
+      std::size_t got = std::fread(chunk, 1, want, entry->file);
+      out.append(chunk, got);
+      if (got < want) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return -1;
+  } catch (const std::length_error&) {
+    return -1;
+  }
+  if (std::ferror(entry->file)) {
+    std::clearerr(entry->file);
+    return -1;
+  }
+  *buffer = std::move(out);
+  return static_cast<int>(buffer->size());
 }
 
 int WriteLine(int handle, std::string_view text, int count) {
