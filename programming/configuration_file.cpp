@@ -176,13 +176,11 @@ void save_configuration(const std::string& path) {
 // ---- loading -------------------------------------------------------------------
 
 // The key of a key line, or nothing for a line that holds none. Only the text
-// before the line's first "=" names the key, so that a key word inside a
-// value (an APN "internet.interval.de", a station "Pegel Interval 3") cannot
-// take the line over and lose its text.
+// before the line's first "=" (the whole line when it has none) names the
+// key, so that a key word inside a value (an APN "internet.interval.de", a
+// station "Pegel Interval 3") cannot take the line over and lose its text.
 const KeyLine* find_key(std::string_view line) {
-  std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return nullptr;
-  std::string_view head = line.substr(0, equals);
+  std::string_view head = line.substr(0, line.find('='));
   for (const KeyLine& k : kKeyLines) {
     if (FindPattern(head, 0, static_cast<int>(head.size()), k.key, 0, 0) >= 0) return &k;
   }

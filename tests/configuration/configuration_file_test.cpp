@@ -602,6 +602,19 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(t.Int(tab_program, TAB_PROGRAM_CLOCK_AUTO), 1);
                    EXPECT_EQ(t.Attr(tab_gsm, TAB_GSM_PIN, ATTR_DIMMED), 1);
                  }},
+        // Such a line is keyed by its whole text; only the column count acts
+        // without a value.
+        LoadCase{"LineWithoutEqualsIsKeyedByItsWholeText", 1, 0,
+                 {"Tabelle Zeilenzahl=1", "Modem_PIN", "Interval", "LoggerType",
+                  "  tabelle SPALTENZAHL", "1,Nein,4,FF,000001,GetCounts!"},
+                 nullptr,
+                 [](ConfigFile& t) {
+                   t.ExpectRow(1, {"1", "Nein", "4", "FF", "000001", "GetCounts!"});
+                   t.ExpectRowState(1, false, 6);
+                   EXPECT_EQ(t.Text(tab_gsm, TAB_GSM_PIN), "0000");
+                   EXPECT_EQ(t.Int(tab_program, TAB_PROGRAM_INTERVAL_SEC), 20);
+                   EXPECT_EQ(logger_type, 1);
+                 }},
         LoadCase{"EmptyTextEmptiesItsField", 1, 0, {"Modem_APN=", "Modem_PIN="}, nullptr,
                  [](ConfigFile& t) {
                    EXPECT_EQ(t.Text(tab_gsm, TAB_GSM_APN), "");
