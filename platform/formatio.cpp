@@ -231,20 +231,6 @@ int ScanTargets(std::string_view source, std::string_view format,
 
 namespace {
 
-// Windows-1252 letter case: ASCII, the Latin-1 letters and the five pairs in
-// 0x80..0x9F.
-unsigned char FoldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
-
 // The part of buffer that a (start, count) pair names, clipped to the buffer.
 std::string_view Window(std::string_view buffer, int start, int count, std::size_t* offset) {
   if (count < 0) buffer = UpToNul(buffer);
@@ -269,7 +255,9 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
     for (std::size_t k = 0; k < pattern.size(); ++k) {
       auto a = static_cast<unsigned char>(hay[i + k]);
       auto b = static_cast<unsigned char>(pattern[k]);
-      if (caseSensitive ? a != b : FoldCase(a) != FoldCase(b)) return false;
+      if (caseSensitive ? a != b : platform::text::FoldCase(a) != platform::text::FoldCase(b)) {
+        return false;
+      }
     }
     return true;
   };
