@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -84,8 +85,50 @@ void BM_LoadConfiguration(benchmark::State& state) {
   SkipIfFailed(state, *front);
 }
 
+// Files at the loader's 16 MiB bound, the worst it reads whole: what the
+// window waits for when a large file is chosen.
+enum LargeFile {
+  kLogText,      // a program's log: lines of text, none of them a key line
+  kOneByteOver,  // refused at its size
+  kLongLines,    // lines of the longest length a load takes
+  kSwitchLines,  // nothing but key lines that run a callback each
+};
+
+std::string LargeFileText(LargeFile kind) {
+  constexpr std::size_t kBound = 16 << 20;
+  std::string unit;
+  switch (kind) {
+    case kLogText:
+      unit = "2024-05-17T10:42:13.512+02:00 host daemon[1234]: connection from 10.0.0.7 closed\n";
+      break;
+    case kOneByteOver: return std::string(kBound + 1, '\n');
+    case kLongLines: unit = std::string(6 * 32767 + 5, 'h') + "\n"; break;
+    case kSwitchLines: unit = "Enable_GSM_Modem=1\r\n"; break;
+  }
+  std::string text;
+  while (text.size() + unit.size() <= kBound) text += unit;
+  return text;
+}
+
+void BM_LoadLargeFile(benchmark::State& state) {
+  BenchDir dir;
+  auto front = FilledApp(state);
+  if (!front) return;
+  auto kind = static_cast<LargeFile>(state.range(0));
+  {
+    std::ofstream out("bench.log", std::ios::binary);
+    out << LargeFileText(kind);
+  }
+  for (auto _ : state) Press(*front, TAB_PROGRAM_LOAD_FILE, VAL_EXISTING_FILE_SELECTED);
+  if (kind != kOneByteOver) SkipIfFailed(state, *front);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveConfiguration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadConfiguration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargeFile)
+    ->ArgName("kind")
+    ->DenseRange(kLogText, kSwitchLines)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

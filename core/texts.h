@@ -575,6 +575,19 @@ inline constexpr BilingualText configuration_file_title = bilingual<"Error!", "E
 inline constexpr BilingualText configuration_file_not_opened =
     bilingual<"Datei kann nicht geöffnet werden! Bitte Zugriffsrechte prüfen! Vorgang abgebrochen!",
               "Cannot open specified file! Please check path! Please check if file is protected!">;
+// A file that cannot be a configuration is refused before anything is set.
+// %d: the bound in MiB.
+inline constexpr BilingualText configuration_file_too_large =
+    bilingual<"Die Datei ist zu groß für eine Konfiguration (höchstens %d MiB)! Es wurde nichts "
+              "geladen.",
+              "The file is too large for a configuration (at most %d MiB)! Nothing has been "
+              "loaded.">;
+// %d: the line's number, then the most characters a field or cell takes.
+inline constexpr BilingualText configuration_file_line_too_long =
+    bilingual<"Zeile %d der Datei ist zu lang für eine Konfiguration: kein Eingabefeld und keine "
+              "Tabellenzelle fasst mehr als %d Zeichen! Es wurde nichts geladen.",
+              "Line %d of the file is too long for a configuration: no field or table cell holds "
+              "more than %d characters! Nothing has been loaded.">;
 inline constexpr BilingualText configuration_file_not_saved =
     bilingual<"Die Konfiguration konnte nicht vollständig gespeichert werden! Bitte freien "
               "Speicherplatz und Zugriffsrechte prüfen! Eine bereits vorhandene Datei ist "

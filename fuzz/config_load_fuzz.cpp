@@ -1,7 +1,9 @@
 // Arbitrary files into the configuration loader, through the load button and
 // the headless front end, the way a user opens a damaged or foreign file.
-// Whatever the file holds, the load must end, show nothing, and leave the
-// measurement table as it was built: 200 rows of six columns, shown.
+// Whatever the file holds, the load must end and leave the measurement table
+// as it was built: 200 rows of six columns, shown. It shows nothing, unless a
+// line is too long for the form, which no input shorter than the longest
+// field can hold.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "platform/headless.h"
 #include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
+#include "platform/userint.h"
 #include "tests/support/headless_app.h"
 
 namespace {
@@ -57,7 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GetNumTableColumns(tab_program, TAB_PROGRAM_TABLE, &columns);
   GetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, &visible);
   Check(rows == 200 && columns == 6 && visible == 1);
-  for (const auto& popup : front->Popups()) Check(popup.kind == ui::PopupRecord::FileSelect);
+  for (const auto& popup : front->Popups()) {
+    if (popup.kind == ui::PopupRecord::FileSelect) continue;
+    Check(popup.kind == ui::PopupRecord::Message &&
+          size > static_cast<std::size_t>(kLongestEntryText) &&
+          popup.text.rfind("Zeile ", 0) == 0);
+  }
   front->ClearPopups();
   return 0;
 }

@@ -60,6 +60,20 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+// Windows-1252 letter case, folded to the capital: ASCII, the Latin-1
+// letters and the five pairs in 0x80..0x9F.
+constexpr unsigned char FoldCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
+  switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return c;
+  }
+}
+
 // UTF-8 -> Windows-1252. Returns nothing if any character has no byte.
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
 // Windows-1252 -> UTF-8 (always succeeds).

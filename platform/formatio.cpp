@@ -16,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -229,20 +231,6 @@ int ScanTargets(std::string_view source, std::string_view format,
 
 namespace {
 
-// Windows-1252 letter case: ASCII, the Latin-1 letters and the five pairs in
-// 0x80..0x9F.
-unsigned char FoldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
-
 // The part of buffer that a (start, count) pair names, clipped to the buffer.
 std::string_view Window(std::string_view buffer, int start, int count, std::size_t* offset) {
   if (count < 0) buffer = UpToNul(buffer);
@@ -267,7 +255,9 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
     for (std::size_t k = 0; k < pattern.size(); ++k) {
       auto a = static_cast<unsigned char>(hay[i + k]);
       auto b = static_cast<unsigned char>(pattern[k]);
-      if (caseSensitive ? a != b : FoldCase(a) != FoldCase(b)) return false;
+      if (caseSensitive ? a != b : platform::text::FoldCase(a) != platform::text::FoldCase(b)) {
+        return false;
+      }
     }
     return true;
   };
@@ -425,18 +415,24 @@ int ReadLine(int handle, std::string* line, int maxChars) {
   std::size_t limit = maxChars < 0 ? 0 : static_cast<std::size_t>(maxChars);
   std::string out;
   bool any = false;
-  for (;;) {
-    int c = getc_unlocked(f);
-    if (c == EOF) break;
-    any = true;
-    if (c == '\n') break;
-    if (c == '\r' && entry->text) {
-      int next = getc_unlocked(f);
-      if (next == '\n') break;
-      // A lone CR is part of the line's text.
-      if (next != EOF) ungetc(next, f);
+  try {
+    for (;;) {
+      int c = getc_unlocked(f);
+      if (c == EOF) break;
+      any = true;
+      if (c == '\n') break;
+      if (c == '\r' && entry->text) {
+        int next = getc_unlocked(f);
+        if (next == '\n') break;
+        // A lone CR is part of the line's text.
+        if (next != EOF) ungetc(next, f);
+      }
+      if (out.size() < limit) out.push_back(static_cast<char>(c));
     }
-    if (out.size() < limit) out.push_back(static_cast<char>(c));
+  } catch (const std::bad_alloc&) {
+    return -1;  // a line longer than memory is a read that failed, not the program's end
+  } catch (const std::length_error&) {
+    return -1;
   }
   if (std::ferror(f)) {
     std::clearerr(f);
@@ -448,6 +444,34 @@ int ReadLine(int handle, std::string* line, int maxChars) {
   }
   *line = std::move(out);
   return static_cast<int>(line->size());
+}
+
+int ReadFile(int handle, std::string* buffer, int count) {
+  auto entry = Lookup(handle);
+  if (!entry || !buffer || count < 0) return -1;
+  std::lock_guard lock(entry->mutex);
+  if (!entry->file) return -1;
+  SwitchDirection(*entry, false);
+  std::string out;
+  try {
+    char chunk[65536];
+    while (out.size() < static_cast<std::size_t>(count)) {
+      std::size_t want = std::min(sizeof chunk, static_cast<std::size_t>(count) - out.size());
+      std::size_t got = std::fread(chunk, 1, want, entry->file);
+      out.append(chunk, got);
+      if (got < want) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return -1;
+  } catch (const std::length_error&) {
+    return -1;
+  }
+  if (std::ferror(entry->file)) {
+    std::clearerr(entry->file);
+    return -1;
+  }
+  *buffer = std::move(out);
+  return static_cast<int>(buffer->size());
 }
 
 int WriteLine(int handle, std::string_view text, int count) {

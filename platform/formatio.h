@@ -59,8 +59,14 @@ inline constexpr int VAL_OWNER_ONLY = 0x200;
 int OpenFile(std::string_view path, int mode, int action, int type);
 // One line without its line end, at most maxChars characters (the rest of a
 // longer line is dropped); returns the characters read, -2 at the end of the
-// file, -1 on error.
+// file, -1 on error (also when there is no memory for the line).
 int ReadLine(int handle, std::string* line, int maxChars);
+// Up to count bytes from where the file stands, as they are on disk in either
+// mode, into *buffer; returns how many (fewer only at the end of the file, 0
+// there), or -1 on a read error or when there is no memory for them. The
+// buffer grows with what arrives, not with count, so count may bound a read
+// of a file that is far larger.
+int ReadFile(int handle, std::string* buffer, int count);
 // Writes count characters of text (-1: all) and a line end ("\r\n" in text
 // mode, so other programs of the logger's world read the files); returns the
 // bytes written or a negative value on error.

@@ -1,16 +1,14 @@
 #include "platform/panel_state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
+#include "platform/formatio.h"
 #include "platform/ui_model.h"
 
 namespace platform::ui {
@@ -64,30 +62,20 @@ void ForEachLine(std::string_view text, F&& f) {
   }
 }
 
-// The whole file, or nothing when it is missing, unreadable or no plain file
-// (a folder or a FIFO of that name must neither throw nor hang).
-std::optional<std::string> ReadWhole(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    out.emplace();
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n > 0) {
-        out->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0) {
-        break;
-      } else if (errno != EINTR) {
-        out.reset();
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  return out;
+// Every panel's text entries full to their longest, escaped, fit a few MiB; a
+// larger file is none of ours.
+constexpr int kLargestStateFile = 16 << 20;
+
+// The whole file, or nothing when it is missing, unreadable, no plain file
+// (a folder or a FIFO of that name must neither throw nor hang), larger than
+// a panel-state file can be, or more than there is memory for.
+std::optional<std::string> ReadWhole(std::string_view file) {
+  FileHandle handle(OpenFile(file, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY));
+  if (!handle.ok()) return std::nullopt;
+  std::string text;
+  int read = ReadFile(handle.get(), &text, kLargestStateFile + 1);
+  if (read < 0 || read > kLargestStateFile) return std::nullopt;
+  return text;
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -223,9 +211,16 @@ int SavePanelState(int panel, std::string_view file, int stateIndex) {
   std::optional<std::string> section = FormatPanelState(panel, stateIndex);
   if (!section) return UIE_NO_PANEL;
   std::string path = platform::text::Cp1252ToUtf8(file);
-  // The other sections of the file stay as they were.
-  std::string old = ReadWhole(path).value_or(std::string());
-  std::string text = ReplacePanelStateSection(old, stateIndex, *section);
+  std::string text;
+  try {
+    // The other sections of the file stay as they were.
+    std::string old = ReadWhole(file).value_or(std::string());
+    text = ReplacePanelStateSection(old, stateIndex, *section);
+  } catch (const std::bad_alloc&) {
+    return UIE_FILE;
+  } catch (const std::length_error&) {
+    return UIE_FILE;
+  }
   if (platform::SaveFileAtomically(path, text, platform::FileAccess::Shared) != platform::SAVE_OK) {
     return UIE_FILE;
   }
@@ -233,9 +228,16 @@ int SavePanelState(int panel, std::string_view file, int stateIndex) {
 }
 
 int RecallPanelState(int panel, std::string_view file, int stateIndex) {
-  std::optional<std::string> text = ReadWhole(platform::text::Cp1252ToUtf8(file));
-  if (!text) return UIE_FILE;
-  std::optional<StateValues> values = ParsePanelState(*text, stateIndex);
+  std::optional<StateValues> values;
+  try {
+    std::optional<std::string> text = ReadWhole(file);
+    if (!text) return UIE_FILE;
+    values = ParsePanelState(*text, stateIndex);
+  } catch (const std::bad_alloc&) {
+    return UIE_FILE;  // a file too big for memory is one that cannot be read
+  } catch (const std::length_error&) {
+    return UIE_FILE;
+  }
   if (!values) return UIE_FILE;
   return ApplyPanelState(panel, *values);
 }

@@ -2,7 +2,9 @@
 // sections, each "[N] PANELNAME" followed by NAME=value lines for the
 // panel's own value-carrying controls (entries, rings, numbers, check boxes,
 // radio buttons). Texts are escaped (\\ \n \r); other sections of the file
-// are kept when one is saved. The file is saved whole or not at all.
+// are kept when one is saved. The file is saved whole or not at all. Only a
+// plain file of at most 16 MiB is read; anything else of that name is read as
+// no file: a recall fails with UIE_FILE, a save keeps no other section.
 //
 // A recall is all it takes for a damaged file to reach the controls, so
 // every value is checked against its control: a number that is not finite,

@@ -34,7 +34,9 @@
 #include "platform/serial_memory.h"  // the test seam: a memory port attached to a number
 
 // Lines "COM<n>=<device path>"; blank lines and lines starting with '#' are
-// ignored, as are lines that do not parse. The program only reads the file.
+// ignored, as are lines that do not parse. The program only reads the file,
+// and only a plain file of at most 64 KiB: anything else of that name (a
+// FIFO, a device, a larger file) counts as no mapping file.
 inline constexpr const char* kComPortMapFile = "ostrell_comports.txt";
 
 // parity: 0 none, 1 odd, 2 even. deviceName empty: the port number's device.

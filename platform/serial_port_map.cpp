@@ -1,11 +1,13 @@
 // Which device a COM number reaches: the mapping file in the working
 // directory, else the conventional device.
-#include <fstream>
-
+#include "platform/formatio.h"
 #include "platform/rs232.h"
 
 namespace platform::rs232 {
 namespace {
+
+// A mapping file is a few lines; a larger file is not one.
+constexpr int kLargestMapFile = 64 * 1024;
 
 std::string Trim(std::string_view s) {
   std::size_t b = 0, e = s.size();
@@ -48,13 +50,18 @@ std::optional<std::string> ParsePortMap(std::string_view text, int port) {
 
 std::optional<std::string> DeviceForPort(int port, const std::string& mapFile) {
   if (port < 1 || port > kMaxComPort) return std::nullopt;
-  std::ifstream in(mapFile, std::ios::binary);
-  if (in) {
-    // A mapping file is a few lines; more than this is not one.
-    std::string text(64 * 1024, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (auto path = ParsePortMap(text, port)) return path;
+  // The opener takes plain files only and never waits in open(), so a FIFO
+  // or a device of that name counts as no mapping instead of holding the
+  // port operation, and the window with it, for good.
+  FileHandle file(OpenFile(mapFile, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY));
+  if (file.ok()) {
+    std::string text;
+    // One byte more than the bound tells a larger file from one of the bound;
+    // a cut file could map a port to a cut name.
+    int read = ReadFile(file.get(), &text, kLargestMapFile + 1);
+    if (read >= 0 && read <= kLargestMapFile) {
+      if (auto path = ParsePortMap(text, port)) return path;
+    }
   }
   return "/dev/ttyS" + std::to_string(port - 1);
 }

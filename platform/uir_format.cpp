@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/encoding.h"
 
@@ -341,14 +343,33 @@ bool Parse(const std::string& utf8Text, ResourceFile* out, std::string* error) {
 }
 
 bool ParseFile(const std::string& path, ResourceFile* out, std::string* error) {
+  // The program's resource file is some tens of KiB.
+  constexpr std::streamsize kLargestResourceFile = 1 << 20;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot open " + path;
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), out, error);
+  try {
+    std::string text(static_cast<std::size_t>(kLargestResourceFile) + 1, '\0');
+    in.read(text.data(), kLargestResourceFile + 1);
+    if (in.bad()) {
+      *error = "cannot read " + path;
+      return false;
+    }
+    if (in.gcount() > kLargestResourceFile) {
+      *error = path + " is larger than 1 MiB";
+      return false;
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return Parse(text, out, error);
+  } catch (const std::bad_alloc&) {
+    *error = "no memory to read " + path;
+    return false;
+  } catch (const std::length_error&) {
+    *error = "no memory to read " + path;
+    return false;
+  }
 }
 
 }  // namespace platform::uir

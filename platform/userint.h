@@ -60,6 +60,10 @@ enum UiAttribute : int {
   ATTR_HEADER_HIDDEN = 16,    // the platform table's extra per-column display setting
 };
 
+// The most characters a text entry or a text cell takes, also one with no
+// ATTR_MAX_ENTRY_LENGTH of its own: the GUI's line editors hold no more.
+inline constexpr int kLongestEntryText = 32767;
+
 enum UiCellType : int { VAL_CELL_STRING = 0, VAL_CELL_BUTTON = 1, VAL_CELL_RING = 2 };
 enum UiCellMode : int { VAL_INDICATOR = 0, VAL_HOT = 1 };
 enum UiCursor : int { VAL_DEFAULT_CURSOR = 0, VAL_HOUR_GLASS_CURSOR = 1 };

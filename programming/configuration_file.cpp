@@ -9,11 +9,16 @@
 // header. Lines 1 to 26 are "key=value" lines, then one line per table row,
 // its cells joined by ",". The file carries the modem PIN and both passwords
 // in the clear, as the logger needs them, so it is written readable by its
-// owner only.
+// owner only. A load reads the whole file first, up to a bound, and sets
+// nothing unless all of it fits the form.
 #include <algorithm>
-#include <climits>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <iterator>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -88,10 +93,16 @@ constexpr std::string_view kTextValue = "%s>%s[xt61]%s";
 constexpr std::string_view kSixFields = "%s>%s[xt44]%s[xt44]%s[xt44]%s[xt44]%s[xt44]%s";
 constexpr std::string_view kFiveFields = "%s>%s[xt44]%s[xt44]%s[xt44]%s[xt44]%s";
 
-// Lines and cells are as long as their texts: a command from the user's
-// additional-commands file, or a text loaded from a file, may be longer than
-// the earlier tool's fixed buffers were, and must come back whole.
-constexpr int kWholeLine = INT_MAX;
+// A configuration of 200 rows with long commands stays well under 1 MiB. A
+// larger file is something else (any "*.log"), and reading it whole would
+// cost the window its time and the program its memory.
+constexpr int kLargestFile = 16 << 20;
+// What the form can take: a text as long as the longest any field or cell
+// holds, and a line as long as saving writes with six such cells. A file
+// with more than that was not written from this form and cannot be loaded
+// into it unchanged.
+constexpr int kLongestText = kLongestEntryText;
+constexpr std::size_t kLongestLine = 6 * std::size_t{kLongestText} + 5;
 
 int table_rows() {
   int n = 0;
@@ -180,68 +191,145 @@ void save_configuration(const std::string& path) {
 
 // ---- loading -------------------------------------------------------------------
 
-// The key of a key line, or nothing for a line that holds none. Only the text
-// before the line's first "=" names the key, so that a key word inside a
-// value (an APN "internet.interval.de", a station "Pegel Interval 3") cannot
-// take the line over and lose its text.
-const KeyLine* find_key(std::string_view line) {
-  std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return nullptr;
-  std::string_view head = line.substr(0, equals);
-  for (const KeyLine& k : kKeyLines) {
-    if (FindPattern(head, 0, static_cast<int>(head.size()), k.key, 0, 0) >= 0) return &k;
+// The next line of the text without its line end (LF, or CR LF as saving
+// writes it), or nothing once the text is used up.
+std::optional<std::string_view> next_line(std::string_view* rest) {
+  if (rest->empty()) return std::nullopt;
+  std::size_t end = rest->find('\n');
+  std::string_view line = rest->substr(0, end);
+  rest->remove_prefix(end == std::string_view::npos ? rest->size() : end + 1);
+  if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
   }
-  return nullptr;
+  return line;
 }
+
+// Finds the first key of the list that occurs anywhere in a text, letter
+// case ignored, in one pass over the text: a large file that is no
+// configuration is read through in a moment, not searched once per key.
+class KeyFinder {
+ public:
+  KeyFinder() {
+    static_assert(kKeyLineCount <= 32, "one bit per key");
+    for (int i = 0; i < kKeyLineCount; ++i) {
+      for (char c : kKeyLines[i].key) folded_[i].push_back(static_cast<char>(fold(c)));
+      // Every key has two characters at least; a place whose first two
+      // characters begin no key is passed by after two table look-ups.
+      first_[fold(kKeyLines[i].key[0])] |= 1u << i;
+      second_[fold(kKeyLines[i].key[1])] |= 1u << i;
+    }
+  }
+
+  const KeyLine* find(std::string_view text) const {
+    std::uint32_t found = 0;
+    for (std::size_t at = 0; at + 1 < text.size() && !(found & 1u); ++at) {
+      std::uint32_t candidates = first_[fold(text[at])] & second_[fold(text[at + 1])] & ~found;
+      for (; candidates != 0; candidates &= candidates - 1) {
+        int i = std::countr_zero(candidates);
+        if (folded_at(text, at, folded_[i])) found |= 1u << i;
+      }
+    }
+    return found ? &kKeyLines[std::countr_zero(found)] : nullptr;
+  }
+
+ private:
+  static constexpr std::array<unsigned char, 256> kFolded = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      table[static_cast<std::size_t>(c)] = platform::text::FoldCase(static_cast<unsigned char>(c));
+    }
+    return table;
+  }();
+  static unsigned char fold(char c) { return kFolded[static_cast<unsigned char>(c)]; }
+  static bool folded_at(std::string_view text, std::size_t at, std::string_view key) {
+    if (text.size() - at < key.size()) return false;
+    for (std::size_t k = 0; k < key.size(); ++k) {
+      if (fold(text[at + k]) != static_cast<unsigned char>(key[k])) return false;
+    }
+    return true;
+  }
+
+  std::array<std::string, kKeyLineCount> folded_;
+  std::array<std::uint32_t, 256> first_{};
+  std::array<std::uint32_t, 256> second_{};
+};
+
+// The key of a key line, or nothing for a line that holds none. Only the text
+// before the line's first "=" (the whole line when it has none) names the
+// key, so that a key word inside a value (an APN "internet.interval.de", a
+// station "Pegel Interval 3") cannot take the line over and lose its text.
+const KeyLine* find_key(std::string_view line) {
+  static const KeyFinder finder;
+  return finder.find(line.substr(0, line.find('=')));
+}
+
+std::optional<int> integer_value(std::string_view line) {
+  std::string key;
+  int value = 0;
+  if (Scan(line, kIntegerValue, &key, &value) != 2) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> text_value(std::string_view line) {
+  std::string key, text;
+  if (Scan(line, kTextValue, &key, &text) != 2) return std::nullopt;
+  return text;
+}
+
+// Types 3 and 4 share the RS-485 layout with 1.
+int loaded_logger_type(int value) { return (value == 3 || value == 4) ? 1 : value; }
 
 // Sets what a key line names. A value that is no decimal integer where one
 // belongs changes nothing.
-void apply_key_line(const KeyLine& k, std::string_view line, int* rowCount) {
-  std::string key;
+void apply_key_line(const KeyLine& k, std::string_view line) {
   if (k.value == Value::Text) {
-    std::string text;
-    if (Scan(line, kTextValue, &key, &text) == 2) SetCtrlVal(*k.panel, k.control, text);
+    if (auto text = text_value(line)) SetCtrlVal(*k.panel, k.control, *text);
     return;
   }
-  if (k.value == Value::ColumnCount) return;  // only marks where the rows begin
-  int value = 0;
-  if (Scan(line, kIntegerValue, &key, &value) != 2) return;
+  // The counts steer the reading of the rows and set no control.
+  if (k.value == Value::RowCount || k.value == Value::ColumnCount) return;
+  std::optional<int> value = integer_value(line);
+  if (!value) return;
   switch (k.value) {
     case Value::Number:
-      SetCtrlVal(*k.panel, k.control, value);
+      SetCtrlVal(*k.panel, k.control, *value);
       break;
     case Value::Pair:
-      radio_pair(k.control, k.partner, value != 0);
+      radio_pair(k.control, k.partner, *value != 0);
       break;
     case Value::LoggerType:
-      // Types 3 and 4 share the RS-485 layout with 1. The table is not
-      // rebuilt: the rows that follow go into the table as it stands.
-      logger_type = (value == 3 || value == 4) ? 1 : value;
+      // The table is not rebuilt: the rows that follow go into the table as
+      // it stands.
+      logger_type = loaded_logger_type(*value);
       SetCtrlVal(main_panel, MAINPANEL_LOGGER_TYPE, logger_type.load());
       break;
     case Value::GsmSwitch:
-      SetCtrlVal(tab_gsm, TAB_GSM_ENABLE, value);
+      SetCtrlVal(tab_gsm, TAB_GSM_ENABLE, *value);
       CallCtrlCallback(tab_gsm, TAB_GSM_ENABLE, EVENT_COMMIT, 0, 0, nullptr);
       break;
-    case Value::RowCount:
-      *rowCount = value;
-      break;
     case Value::Text:
+    case Value::RowCount:
     case Value::ColumnCount: break;
   }
 }
 
-// One row line into the table by column position, as many fields as the
-// current logger type's layout has, but never beyond the table's own
-// columns; the row takes the state its Active field names.
-void apply_table_row(int row, std::string_view line, int fields) {
-  std::string f[6];
+// A row line's fields, as many as the layout has; a line with fewer fields
+// leaves the missing ones empty, and the last field takes the rest.
+using RowFields = std::array<std::string, 6>;
+
+RowFields split_row(std::string_view line, int fields) {
+  RowFields f;
   if (fields == 6) {
     Scan(line, kSixFields, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
   } else {
     Scan(line, kFiveFields, &f[0], &f[1], &f[2], &f[3], &f[4]);
   }
-  // A line with fewer fields leaves the missing cells empty.
+  return f;
+}
+
+// One row into the table by column position, never beyond the table's own
+// columns; the row takes the state its Active field names.
+void apply_table_row(int row, const RowFields& f, int fields) {
   int columns = std::min(fields, table_columns());
   for (int column = 1; column <= columns; ++column) {
     SetTableCellVal(tab_program, TAB_PROGRAM_TABLE, MakePoint(column, row), f[column - 1]);
@@ -249,23 +337,67 @@ void apply_table_row(int row, std::string_view line, int fields) {
   set_measurement_row_state(row, is_active_text(f[1]), fields);
 }
 
-// Reads the row lines that follow the column count; false once the file has
-// ended. Lines for rows the table does not have are read and change nothing.
-bool apply_table_rows(int file, int rowCount) {
-  SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0);
-  int fields = table_last_column(logger_type);
-  int tableRows = table_rows();
-  bool more = true;
-  std::string line;
-  for (int row = 1; fields > 0 && row <= rowCount; ++row) {
-    if (ReadLine(file, &line, kWholeLine) < 0) {
-      more = false;
-      break;
+// The table stays hidden while its rows are written, and is shown again on
+// every way out.
+class TableHidden {
+ public:
+  TableHidden() { SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 0); }
+  ~TableHidden() { SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1); }
+  TableHidden(const TableHidden&) = delete;
+  TableHidden& operator=(const TableHidden&) = delete;
+};
+
+bool longer_than_the_form_takes(const std::optional<std::string>& text) {
+  return text && text->size() > static_cast<std::size_t>(kLongestText);
+}
+
+enum class Pass { Check, Apply };
+
+// Goes through the file's lines as loading reads them: key lines, and after
+// the column count as many row lines as the row count says, in the form the
+// logger type has at that point (perhaps set by a line of the same file).
+// Lines for rows the table does not have are read and change nothing.
+// The check changes nothing and gives the number of the first line that
+// holds more than the form can take, or 0 when the whole file fits; only
+// then does the apply set what the lines name, so a file that cannot be
+// loaded leaves everything as it was.
+int read_configuration(std::string_view text, Pass pass) {
+  const bool apply = pass == Pass::Apply;
+  int type = logger_type;
+  int rowCount = 0;
+  const int tableRows = table_rows();
+  int number = 0;
+  while (auto line = next_line(&text)) {
+    ++number;
+    if (line->size() > kLongestLine) return number;
+    const KeyLine* k = find_key(*line);
+    if (!k) continue;
+    if (k->value == Value::Text && longer_than_the_form_takes(text_value(*line))) return number;
+    if (apply) apply_key_line(*k, *line);
+    if (k->value == Value::LoggerType) {
+      if (auto value = integer_value(*line)) type = loaded_logger_type(*value);
+    } else if (k->value == Value::RowCount) {
+      if (auto value = integer_value(*line)) rowCount = *value;
     }
-    if (row <= tableRows) apply_table_row(row, line, fields);
+    if (k->value != Value::ColumnCount) continue;
+
+    const int fields = table_last_column(type);
+    std::optional<TableHidden> hidden;
+    if (apply) hidden.emplace();
+    for (int row = 1; fields > 0 && row <= rowCount; ++row) {
+      auto rowLine = next_line(&text);
+      if (!rowLine) break;
+      ++number;
+      if (rowLine->size() > kLongestLine) return number;
+      if (row > tableRows) continue;
+      RowFields f = split_row(*rowLine, fields);
+      for (const std::string& field : f) {
+        if (field.size() > static_cast<std::size_t>(kLongestText)) return number;
+      }
+      if (apply) apply_table_row(row, f, fields);
+    }
   }
-  SetCtrlAttribute(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE, 1);
-  return more;
+  return 0;
 }
 
 void load_configuration(const std::string& path) {
@@ -274,16 +406,33 @@ void load_configuration(const std::string& path) {
     error_popup(texts::configuration_file_title, texts::configuration_file_not_opened);
     return;
   }
-  int rowCount = 0;
-  std::string line;
-  // Ends at the end of the file and at a read error alike.
-  while (ReadLine(file.get(), &line, kWholeLine) >= 0) {
-    const KeyLine* k = find_key(line);
-    if (!k) continue;
-    apply_key_line(*k, line, &rowCount);
-    if (k->value == Value::ColumnCount && !apply_table_rows(file.get(), rowCount)) break;
+  try {
+    std::string text;
+    // One byte more than the bound tells a larger file from one of the bound.
+    int read = ReadFile(file.get(), &text, kLargestFile + 1);
+    file.Close();
+    if (read < 0) {
+      error_popup(texts::configuration_file_title, texts::configuration_file_not_opened);
+      return;
+    }
+    if (read > kLargestFile) {
+      error_popup(texts::configuration_file_title, texts::configuration_file_too_large,
+                  kLargestFile >> 20);
+      return;
+    }
+    if (int line = read_configuration(text, Pass::Check)) {
+      error_popup(texts::configuration_file_title, texts::configuration_file_line_too_long,
+                  line, kLongestText);
+      return;
+    }
+    read_configuration(text, Pass::Apply);
+  } catch (const std::bad_alloc&) {
+    // No memory for the file: told as a file that cannot be read, and the
+    // user's unsaved table stays.
+    error_popup(texts::configuration_file_title, texts::configuration_file_not_opened);
+  } catch (const std::length_error&) {
+    error_popup(texts::configuration_file_title, texts::configuration_file_not_opened);
   }
-  file.Close();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,19 +65,24 @@ std::vector<std::string> read_additional_commands() {
   if (!file.ok()) return items;
   std::size_t bytes = 0;
   std::string line;
-  for (;;) {
-    line.clear();
-    if (ReadLine(file.get(), &line, kMaxCommandLength) < 0) break;  // end of file or read error
-    // A CR inside a line ends the item, as does a NUL of a damaged file.
-    line.resize(std::min(line.size(), line.find_first_of(std::string_view("\r\n\0", 3))));
-    bytes += line.size() + 1;
-    if (bytes > kMaxAdditionalCommandsBytes) {
-      error_popup(texts::additional_commands_too_large_title,
-                  texts::additional_commands_too_large, kAdditionalCommandsFile,
-                  static_cast<int>(kMaxAdditionalCommandsBytes / 1024));
-      break;
+  try {
+    for (;;) {
+      line.clear();
+      if (ReadLine(file.get(), &line, kMaxCommandLength) < 0) break;  // end of file or read error
+      // A CR inside a line ends the item, as does a NUL of a damaged file.
+      line.resize(std::min(line.size(), line.find_first_of(std::string_view("\r\n\0", 3))));
+      bytes += line.size() + 1;
+      if (bytes > kMaxAdditionalCommandsBytes) {
+        error_popup(texts::additional_commands_too_large_title,
+                    texts::additional_commands_too_large, kAdditionalCommandsFile,
+                    static_cast<int>(kMaxAdditionalCommandsBytes / 1024));
+        break;
+      }
+      items.push_back(line);
     }
-    items.push_back(line);
+  } catch (const std::bad_alloc&) {
+    // Out of memory for the list: it ends there, as at a read error.
+  } catch (const std::length_error&) {
   }
   return items;
 }

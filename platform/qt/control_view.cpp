@@ -27,6 +27,7 @@
 #include "platform/qt/qt_text.h"
 #include "platform/qt/table_view.h"
 #include "platform/ui_dispatch.h"
+#include "platform/userint.h"
 
 namespace platform::qt {
 
@@ -209,7 +210,7 @@ class StringView final : public ControlView {
   bool Captioned() const override { return true; }
   void ShowValue(const ControlState& s) override {
     edit_->setEchoMode(s.masked ? QLineEdit::Password : QLineEdit::Normal);
-    edit_->setMaxLength(s.max_length >= 0 ? s.max_length : 32767);
+    edit_->setMaxLength(s.max_length >= 0 ? s.max_length : kLongestEntryText);
     edit_->setReadOnly(s.read_only);
     SetBase(edit_, s.text_bgcolor);
     QString text = ToQt(s.text);

@@ -18,6 +18,7 @@
 #include "platform/qt/panel_view.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_dispatch.h"
+#include "platform/userint.h"
 
 namespace platform::qt {
 
@@ -357,7 +358,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   edit->setFrame(false);
   edit->setValidator(new Cp1252Validator(edit));
   int maxLength = index.data(TableAdapter::MaxLengthRole).toInt();
-  edit->setMaxLength(maxLength >= 0 ? maxLength : 32767);
+  edit->setMaxLength(maxLength >= 0 ? maxLength : kLongestEntryText);
   text_editor_ = edit;
   text_index_ = index;
   // Every keystroke is the platform's value-changed event of the table.

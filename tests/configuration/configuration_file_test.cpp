@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/save_places.h"
+#include "tests/support/stuck_fifo.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -603,6 +606,19 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(t.Int(tab_program, TAB_PROGRAM_CLOCK_AUTO), 1);
                    EXPECT_EQ(t.Attr(tab_gsm, TAB_GSM_PIN, ATTR_DIMMED), 1);
                  }},
+        // Such a line is keyed by its whole text; only the column count acts
+        // without a value.
+        LoadCase{"LineWithoutEqualsIsKeyedByItsWholeText", 1, 0,
+                 {"Tabelle Zeilenzahl=1", "Modem_PIN", "Interval", "LoggerType",
+                  "  tabelle SPALTENZAHL", "1,Nein,4,FF,000001,GetCounts!"},
+                 nullptr,
+                 [](ConfigFile& t) {
+                   t.ExpectRow(1, {"1", "Nein", "4", "FF", "000001", "GetCounts!"});
+                   t.ExpectRowState(1, false, 6);
+                   EXPECT_EQ(t.Text(tab_gsm, TAB_GSM_PIN), "0000");
+                   EXPECT_EQ(t.Int(tab_program, TAB_PROGRAM_INTERVAL_SEC), 20);
+                   EXPECT_EQ(logger_type, 1);
+                 }},
         LoadCase{"EmptyTextEmptiesItsField", 1, 0, {"Modem_APN=", "Modem_PIN="}, nullptr,
                  [](ConfigFile& t) {
                    EXPECT_EQ(t.Text(tab_gsm, TAB_GSM_APN), "");
@@ -625,6 +641,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files that are no configuration ------------------------------------------------
+
+// The most characters a field or cell takes, and the longest line saving
+// writes: six such cells and their commas.
+constexpr int kLongestText = 32767;
+constexpr int kLongestLine = 6 * kLongestText + 5;
+constexpr std::uintmax_t kLargestFile = 16 << 20;
 
 struct DamagedCase {
   const char* name;
@@ -680,14 +702,17 @@ INSTANTIATE_TEST_SUITE_P(
                       c.cells[CellAt(2, 1)] = "Nein";
                       for (int col = 3; col <= 6; ++col) c.cellModes[CellAt(col, 1)] = VAL_INDICATOR;
                     }},
-        DamagedCase{"HugeLinesAndNulBytes",
+        // The longest line and text the form takes still load.
+        DamagedCase{"LinesAtTheBoundAndNulBytes",
                     [] {
-                      return std::string(4 << 20, 'x') + "\r\n" + "Modem_APN=ab" +
-                             std::string(1, '\0') + "cd\r\n" + std::string(1 << 20, '=') +
-                             "\nInterval=7";
+                      return std::string(kLongestLine, 'x') + "\r\n" + "Modem_APN=ab" +
+                             std::string(1, '\0') + "cd\r\n" + "Modem_FTP_Path=" +
+                             std::string(kLongestText, 'p') + "\r\n" +
+                             std::string(kLongestLine, '=') + "\nInterval=7";
                     },
                     [](Configuration& c) {
                       c.texts[1] = "ab";
+                      c.texts[7] = std::string(kLongestText, 'p');
                       c.numbers[3] = 7;
                     }},
         DamagedCase{"CountsAtTheEdgesOfAnInteger",
@@ -698,6 +723,122 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](Configuration&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Lines that change the logger type, a GSM text and switch, a number and
+// row 1: a file refused after them must leave all of it as it was.
+const std::vector<std::string> kLinesThatChangeTheScreen = {
+    "LoggerType=2",         "Modem_PIN=9999",        "Enable_GSM_Modem=1",
+    "Interval=7",           "Tabelle Zeilenzahl=2",  "Tabelle Spaltenzahl=6",
+    "1,Nein,4,FF,000001,GetCounts!"};
+
+struct RefusedCase {
+  const char* name;
+  int lang;
+  // Writes the file at the path; nothing: a FIFO stands there instead.
+  std::function<void(const fs::path&)> write;
+  std::string message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedFile : public ConfigFile, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFile, SaysWhyAndChangesNothing) {
+  const auto& c = GetParam();
+  StartApp(c.lang, 1);
+  SetCtrlVal(tab_gsm, TAB_GSM_PIN, "0000");
+  SetCell(3, 1, "1");
+  const Configuration before = Snapshot();
+  const fs::path path = work.path() / "refused.log";
+  std::optional<testsupport::StuckFifo> fifo;
+  if (c.write) {
+    c.write(path);
+  } else {
+    fifo.emplace(path.string());
+    ASSERT_TRUE(fifo->made());
+  }
+
+  Load(path.string());
+
+  if (fifo) {
+    EXPECT_FALSE(fifo->Released()) << "the load waited in open() for a writer";
+  }
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].title, "Error!");
+  EXPECT_EQ(messages[0].text, c.message);
+  EXPECT_TRUE(Snapshot() == before);
+  EXPECT_EQ(logger_type, 1);
+  EXPECT_EQ(Attr(tab_program, TAB_PROGRAM_TABLE, ATTR_VISIBLE), 1);
+}
+
+// The lines that change the screen, then the given ones.
+std::function<void(const fs::path&)> Then(std::vector<std::string> lines) {
+  return [lines = Join(kLinesThatChangeTheScreen, lines)](const fs::path& p) {
+    std::ofstream(p, std::ios::binary) << CrLf(lines);
+  };
+}
+
+const std::string kLine8TooLong =
+    "Line 8 of the file is too long for a configuration: no field or table cell holds more "
+    "than 32767 characters! Nothing has been loaded.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedFile,
+    ::testing::Values(
+        // Sparse, so the test takes no disk and no time to write it.
+        RefusedCase{"OneByteLargerThan16MiB", 1,
+                    [](const fs::path& p) {
+                      Then({"Interval=9"})(p);
+                      fs::resize_file(p, kLargestFile + 1);
+                    },
+                    "The file is too large for a configuration (at most 16 MiB)! Nothing has "
+                    "been loaded."},
+        RefusedCase{"Of4GiBInGerman", 0,
+                    [](const fs::path& p) {
+                      Then({})(p);
+                      fs::resize_file(p, std::uintmax_t{4} << 30);
+                    },
+                    kW<"Die Datei ist zu groß für eine Konfiguration (höchstens 16 MiB)! Es "
+                       "wurde nichts geladen.">},
+        RefusedCase{"LineLongerThanSixFullCells", 1,
+                    Then({std::string(kLongestLine + 1, 'x')}), kLine8TooLong},
+        RefusedCase{"TextLongerThanAnyField", 1,
+                    Then({"Modem_APN=" + std::string(kLongestText + 1, 'a')}), kLine8TooLong},
+        RefusedCase{"RowCellLongerThanAnyCell", 0,
+                    Then({"2,Ja,1,01,000002," + std::string(kLongestText + 1, 'C')}),
+                    kW<"Zeile 8 der Datei ist zu lang für eine Konfiguration: kein Eingabefeld "
+                       "und keine Tabellenzelle fasst mehr als 32767 Zeichen! Es wurde nichts "
+                       "geladen.">},
+        RefusedCase{"Fifo", 1, nullptr,
+                    "Cannot open specified file! Please check path! Please check if file is "
+                    "protected!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file of exactly the bound loads; its zero bytes are lines with no key.
+TEST_F(ConfigFile, FileOfExactly16MiBLoads) {
+  StartApp(1, 1);
+  const fs::path path = work.path() / "full.log";
+  Then({})(path);
+  fs::resize_file(path, kLargestFile);
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (std::uintmax_t at = 100000; at < kLargestFile; at += 100000) {
+      f.seekp(static_cast<std::streamoff>(at));
+      f.put('\n');
+    }
+    f.seekp(static_cast<std::streamoff>(kLargestFile - 12));
+    f << "\nInterval=5";
+  }
+  ASSERT_EQ(fs::file_size(path), kLargestFile);
+
+  Load(path.string());
+
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Text(tab_gsm, TAB_GSM_PIN), "9999");
+  EXPECT_EQ(Int(tab_program, TAB_PROGRAM_INTERVAL_SEC), 5);
+  EXPECT_EQ(logger_type, 2);
+}
 
 // ---- dialogs and failures ----------------------------------------------------------
 

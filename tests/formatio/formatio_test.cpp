@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -441,6 +442,39 @@ TEST_F(FileTest, ThousandCharacterLimit) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::string(1000, 'x'));
   EXPECT_EQ(lines[1], "next");
+}
+
+// The bytes as they are on disk, from where the file stands, never more than
+// asked for; a count far beyond the file costs only what the file holds.
+TEST_F(FileTest, ReadFileReadsUpToTheCount) {
+  WriteRaw("r.txt", "first\r\nA\r\nB\0C"s);
+  int h = OpenFile(Path("r.txt"), VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII);
+  ASSERT_GT(h, 0);
+  std::string line, bytes = "old";
+  ASSERT_EQ(ReadLine(h, &line, 100), 5);
+  EXPECT_EQ(ReadFile(h, &bytes, 4), 4);
+  EXPECT_EQ(bytes, "A\r\nB");
+  EXPECT_EQ(ReadFile(h, &bytes, INT_MAX), 2);
+  EXPECT_EQ(bytes, "\0C"s);
+  EXPECT_EQ(ReadFile(h, &bytes, 10), 0) << "the end of the file";
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(ReadFile(h, &bytes, -1), -1);
+  EXPECT_EQ(CloseFile(h), 0);
+  EXPECT_EQ(ReadFile(h, &bytes, 10), -1) << "a closed handle";
+
+  // A sparse file of 1 GiB: a bounded read takes the bound and no more.
+  WriteRaw("big.bin", "");
+  std::filesystem::resize_file(dir / "big.bin", std::uintmax_t{1} << 30);
+  h = OpenFile(Path("big.bin"), VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(ReadFile(h, &bytes, (1 << 20) + 1), (1 << 20) + 1);
+  EXPECT_EQ(bytes.size(), std::size_t{1 << 20} + 1);
+  CloseFile(h);
+
+  h = OpenFile(Path("w.txt"), VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_ASCII);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(ReadFile(h, &bytes, 10), -1) << "reading a write-only file";
+  CloseFile(h);
 }
 
 TEST_F(FileTest, OpenActions) {

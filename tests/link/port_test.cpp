@@ -16,6 +16,8 @@
 #include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,7 @@
 #include "link/link.h"
 #include "platform/keep_alive.h"
 #include "platform/rs232.h"
+#include "tests/support/stuck_fifo.h"
 #include "tests/support/work_dir.h"
 #include "tests/support/app_fixture.h"
 
@@ -116,6 +119,53 @@ TEST(PortMap, DefaultsAndRange) {
   EXPECT_EQ(CloseCom(5), kComNotOpen);
   EXPECT_LT(GetComStat(5), 0);
 }
+
+// What stands under the mapping file's name decides whether it is read: only
+// a plain file of at most 64 KiB is, and nothing else may hold the port
+// operation (a FIFO would block an ordinary open for good).
+struct MapFileCase {
+  const char* name;
+  std::function<void(const fs::path&)> make;  // nothing: a FIFO no one writes to
+  const char* device;
+};
+
+void PrintTo(const MapFileCase& c, std::ostream* os) { *os << c.name; }
+
+class MapFileKind : public ::testing::TestWithParam<MapFileCase> {};
+
+TEST_P(MapFileKind, OnlyAPlainFileOfTheBoundIsRead) {
+  testsupport::WorkDir dir;
+  const fs::path path = dir.path() / kComPortMapFile;
+  std::optional<testsupport::StuckFifo> fifo;
+  if (GetParam().make) {
+    GetParam().make(path);
+  } else {
+    fifo.emplace(path.string());
+    ASSERT_TRUE(fifo->made());
+  }
+  EXPECT_EQ(platform::rs232::DeviceForPort(1).value_or(""), GetParam().device);
+  if (fifo) {
+    EXPECT_FALSE(fifo->Released()) << "the port waited in open() for a writer";
+  }
+}
+
+void MapFileOf(const fs::path& p, std::uintmax_t size) {
+  std::ofstream(p, std::ios::binary) << "COM1=/dev/pts/9\n";
+  fs::resize_file(p, size);  // sparse: zero bytes after the entry
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapFileKind,
+    ::testing::Values(
+        MapFileCase{"PlainFileOf64KiB", [](const fs::path& p) { MapFileOf(p, 64 * 1024); },
+                    "/dev/pts/9"},
+        MapFileCase{"OneByteLarger", [](const fs::path& p) { MapFileOf(p, 64 * 1024 + 1); },
+                    "/dev/ttyS0"},
+        MapFileCase{"Fifo", nullptr, "/dev/ttyS0"},
+        MapFileCase{"Device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                    "/dev/ttyS0"},
+        MapFileCase{"Folder", [](const fs::path& p) { fs::create_directory(p); }, "/dev/ttyS0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortMap, OnlyTerminalDevicesAreOpened) {
   testsupport::WorkDir dir;

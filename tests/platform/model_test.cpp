@@ -15,6 +15,7 @@
 #include "platform/uir_format.h"
 #include "platform/ui_model.h"
 #include "platform/userint.h"
+#include "tests/support/stuck_fifo.h"
 #include "tests/support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -311,6 +312,32 @@ TEST_F(ModelTest, AFailedPanelStateSaveIsReportedAndKeepsTheOldFile) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 3) << "small.uir, state.pcf, taken.pcf: no temporary file left";
+}
+
+// A state file larger than any the panels can give, or a FIFO of that name,
+// is read as no file: the recall fails at once and changes nothing.
+TEST_F(ModelTest, PanelStateReadsOnlyAPlainFileOfItsBound) {
+  constexpr std::uintmax_t kBound = 16 << 20;
+  const std::string section = "[1] MAIN\nMAIN_NUM=7\n";
+  SetCtrlVal(panel, NUM, 2);
+  dir.Write("over.pcf", section);
+  fs::resize_file(dir.path() / "over.pcf", kBound + 1);  // sparse
+  EXPECT_EQ(RecallPanelState(panel, "over.pcf", 1), UIE_FILE);
+  {
+    testsupport::StuckFifo fifo((dir.path() / "fifo.pcf").string());
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(RecallPanelState(panel, "fifo.pcf", 1), UIE_FILE);
+    EXPECT_FALSE(fifo.Released()) << "the recall waited in open() for a writer";
+  }
+  int v = 0;
+  GetCtrlVal(panel, NUM, &v);
+  EXPECT_EQ(v, 2);
+
+  dir.Write("bound.pcf", section);
+  fs::resize_file(dir.path() / "bound.pcf", kBound);
+  EXPECT_EQ(RecallPanelState(panel, "bound.pcf", 1), 0);
+  GetCtrlVal(panel, NUM, &v);
+  EXPECT_EQ(v, 7);
 }
 
 TEST_F(ModelTest, RingCellsShareOneListUntilOneOfThemChanges) {

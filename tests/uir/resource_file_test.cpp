@@ -1,9 +1,11 @@
 // Checks the program's own resource file: every callback it binds exists, and
 // its layout keeps each control readable (inside its panel, not covered by
-// another control).
+// another control), and it is read only up to a bound.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
@@ -173,4 +175,18 @@ TEST(ProgramResources, LayoutRulesCatchCoveredAndCrossingControls) {
   EXPECT_EQ(Conflict(c[2], c[4]), "overlap");
   EXPECT_EQ(Conflict(c[0], c[5]), "crosses the edge of a frame") << "a text on the bottom edge";
   EXPECT_EQ(Conflict(c[1], c[2]), "");
+}
+
+// A resource file is read up to a bound; a larger file is refused with the
+// reason, not read into memory whole.
+TEST(ResourceFileReading, ALargerFileIsRefused) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("ostrell-large-" + std::to_string(::getpid()) + ".uir");
+  std::filesystem::copy_file(OSTRELL_UIR, path, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file(path, (1 << 20) + 1);  // sparse
+  ResourceFile res;
+  std::string error;
+  EXPECT_FALSE(platform::uir::ParseFile(path.string(), &res, &error));
+  EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
+  std::filesystem::remove(path);
 }
