@@ -81,7 +81,7 @@ void BM_ProgrammingRun(benchmark::State& state) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  logger.SetPacing(true);
+  logger.SetPacing(sim::Pacing::line);
   std::atomic<long> requests{0}, bytes{0};
   AnswerAtLineSpeed(logger, &requests, &bytes);
   dir.Map(kPort, logger.device());

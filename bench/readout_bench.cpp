@@ -1,8 +1,9 @@
 // ostrell-readout-bench: what a read-out adds to the time the serial line
-// takes. A real read-out of N bytes cannot end before the line has carried
-// every frame at its rate (10 bits a byte: 9600 baud for the first three
-// requests, 230400 for the chunks and the switch back) plus the three 0.1 s
-// pauses: that is the floor, and the target is a run within 3 % of it.
+// takes, and what it costs the processor meanwhile. A real read-out of N
+// bytes cannot end before the line has carried every frame at its rate (10
+// bits a byte: 9600 baud for the first three requests, 230400 for the chunks
+// and the switch back) plus the three 0.1 s pauses: that is the floor, and
+// the target is a run within 3 % of it.
 //
 // Unpaced, the simulator answers at once, so a run's time less its three
 // pauses is all that the program and the pseudo-terminal add: chunk
@@ -10,12 +11,16 @@
 // and redraws; on a real line most of that overlaps the bytes still
 // arriving, so the figure is an upper bound. Paced, the simulator takes each
 // request only after its time on the line and sends each reply no faster
-// than the line carries it: the run against the floor itself.
+// than the line carries it: the run against the floor itself. "paced-bytes"
+// writes each byte of a reply on its own at its time on the line, as a peer
+// that writes byte by byte: the line sets the pace, and the program's
+// processor time shows whether it sleeps through it.
 //
-//   ostrell-readout-bench [bytes] [runs] [paced]     (default 1048576, 5)
+//   ostrell-readout-bench [bytes] [runs] [paced|paced-bytes]   (default 1048576, 5)
 //
 // Headless (the model without a window), the read-out on its real timer
-// thread, the simulator on a thread of this process.
+// thread, the simulator on a thread of this process. The processor time is
+// the process's less the simulator's thread: the program's threads alone.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include "app/main.h"
@@ -101,6 +107,37 @@ void CountingLogger(sim::LoggerSim& logger, const std::string& image, bool paced
   });
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct CpuFigure {
+  double seconds = 0;  // processor time of the program's threads
+  double percent = 0;  // of one core, over the wall time it was measured in
+};
+
+class ProgramCpu {
+ public:
+  explicit ProgramCpu(sim::LoggerSim& logger) : logger_(logger) {}
+  void Start() {
+    wall_ = Clock::now();
+    process_ = ProcessCpuSeconds();
+    sim_ = logger_.CpuSeconds();
+  }
+  CpuFigure SinceStart() {
+    double seconds = ProcessCpuSeconds() - process_ - (logger_.CpuSeconds() - sim_);
+    double wall = std::chrono::duration<double>(Clock::now() - wall_).count();
+    return {seconds, seconds / wall * 100.0};
+  }
+
+ private:
+  sim::LoggerSim& logger_;
+  Clock::time_point wall_;
+  double process_ = 0, sim_ = 0;
+};
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -111,7 +148,11 @@ double Median(std::vector<double> v) {
 int main(int argc, char* argv[]) {
   std::size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1u << 20;
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  bool paced = argc > 3 && std::string(argv[3]) == "paced";
+  const std::string mode = argc > 3 ? argv[3] : "";
+  const sim::Pacing pacing = mode == "paced"         ? sim::Pacing::line
+                             : mode == "paced-bytes" ? sim::Pacing::byte_by_byte
+                                                     : sim::Pacing::none;
+  const bool paced = pacing != sim::Pacing::none;
 
   sim::ComMapDir dir;
   sim::LoggerSim logger;
@@ -121,7 +162,7 @@ int main(int argc, char* argv[]) {
   }
   const std::string image = sim::GeneratedFlashImage(1, bytes);
   dir.Map(kPort, logger.device());
-  logger.SetPacing(paced);
+  logger.SetPacing(pacing);
   logger.Start();
 
   auto front = std::make_shared<platform::ui::HeadlessFrontEnd>();
@@ -139,17 +180,27 @@ int main(int argc, char* argv[]) {
   SetCtrlVal(main_panel, MAINPANEL_COMPORT, kPort);
   readout_timer = NewAsyncTimer(0.1, -1, 0, Worker, nullptr);
 
-  std::vector<double> walls, floors, overheads;
+  // What the program costs with nothing to do, the baseline of the figures below.
+  ProgramCpu cpu(logger);
+  cpu.Start();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double idlePercent = cpu.SinceStart().percent;
+
+  std::vector<double> walls, floors, overheads, cpuSeconds, cpuPercents;
   for (int i = 0; i < runs; ++i) {
     double floor = kPauses;
     CountingLogger(logger, image, paced, &floor);
     Run run;
     g_run = &run;
+    cpu.Start();
     platform::ui::UserPress(tab_readout, TAB_READOUT_READ);
     {
       std::unique_lock lock(run.mu);
       run.ended.wait(lock, [&] { return run.done; });
     }
+    CpuFigure used = cpu.SinceStart();
+    cpuSeconds.push_back(used.seconds);
+    cpuPercents.push_back(used.percent);
     std::string shown, status;
     GetCtrlVal(tab_readout, TAB_READOUT_DATA, &shown);
     GetCtrlVal(main_panel, MAINPANEL_STATUS_TEXT, &status);
@@ -172,12 +223,20 @@ int main(int argc, char* argv[]) {
   std::printf("  floor on a real line (every frame at its rate + 3 x 0.1 s): %.3f s\n",
               Median(floors));
   std::printf("  run against %s: median %.3f s, min %.3f, max %.3f\n",
-              paced ? "a logger paced at the line rate" : "an unpaced logger", Median(walls),
+              pacing == sim::Pacing::byte_by_byte ? "a logger writing byte by byte at the line rate"
+              : paced                             ? "a logger paced at the line rate"
+                                                  : "an unpaced logger",
+              Median(walls),
               *std::min_element(walls.begin(), walls.end()),
               *std::max_element(walls.begin(), walls.end()));
   std::printf("  %s: median %.2f %% of the floor, max %.2f %% (target 3 %%)\n",
               paced ? "over the floor" : "what the program adds, at most", Median(overheads),
               *std::max_element(overheads.begin(), overheads.end()));
+  std::printf("  processor time of the program's threads: median %.3f s, %.2f %% of one core "
+              "(min %.2f, max %.2f); idle %.2f %%\n",
+              Median(cpuSeconds), Median(cpuPercents),
+              *std::min_element(cpuPercents.begin(), cpuPercents.end()),
+              *std::max_element(cpuPercents.begin(), cpuPercents.end()), idlePercent);
   DiscardPanel(main_panel);
   platform::ui::InstallFrontEnd(nullptr);
   return 0;

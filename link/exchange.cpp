@@ -122,38 +122,31 @@ int receive_fenbus_message(int port, int baud, std::string* buffer) {
   // The header's length fixes the frame's deadline: a peer that announces a
   // long reply and trickles it cannot hold the exchange beyond it.
   const Clock::time_point syncTime = Clock::now();
-  Clock::time_point deadline = frame_deadline(syncTime, 13, baud);
-  std::uint16_t crc = frame_crc16_update(0, sync_byte);
   unsigned char header[10];
-  for (unsigned char& h : header) {
-    int b = platform::rs232::ReadByteBefore(port, deadline);
-    if (b < 0) return fail_link(port, kLinkFrameFailed, kCrcLine);
-    h = static_cast<unsigned char>(b);
-    crc = frame_crc16_update(crc, h);
+  if (platform::rs232::ReadBytesBefore(port, header, sizeof header,
+                                       frame_deadline(syncTime, 13, baud)) < 0) {
+    return fail_link(port, kLinkFrameFailed, kCrcLine);
   }
+  std::uint16_t crc = frame_crc16_update(0, sync_byte);
+  for (unsigned char h : header) crc = frame_crc16_update(crc, h);
   std::size_t length = static_cast<std::size_t>(header[8]) * 256 + header[9];
-  deadline = frame_deadline(syncTime, 13 + length, baud);
 
-  buffer->resize(length);
-  char* text = buffer->data();
-  for (std::size_t i = 0; i < length; ++i) {
-    int b = platform::rs232::ReadByteBefore(port, deadline);
-    if (b < 0) {
-      buffer->clear();
-      return fail_link(port, kLinkFrameFailed, kCrcLine);
-    }
-    text[i] = static_cast<char>(b);
-    crc = frame_crc16_update(crc, static_cast<unsigned char>(b));
-  }
-
-  int hi = platform::rs232::ReadByteBefore(port, deadline);
-  int lo = hi < 0 ? hi : platform::rs232::ReadByteBefore(port, deadline);
+  // The text and its CRC in one read: the serial services then know the
+  // whole count still to come.
+  buffer->resize(length + 2);
+  auto* text = reinterpret_cast<unsigned char*>(buffer->data());
+  int r = platform::rs232::ReadBytesBefore(port, text, length + 2,
+                                           frame_deadline(syncTime, 13 + length, baud));
   CloseCom(port);
-  if (hi < 0 || lo < 0 || ((hi << 8) | lo) != crc) {
+  if (r >= 0) {
+    for (std::size_t i = 0; i < length; ++i) crc = frame_crc16_update(crc, text[i]);
+  }
+  if (r < 0 || ((text[length] << 8) | text[length + 1]) != crc) {
     buffer->clear();
     trace(kCrcLine);
     return kLinkFrameFailed;
   }
+  buffer->resize(length);
   if (debug_messages) {
     trace("Received " + std::to_string(length) + " Bytes as response! Ok!\n");
   }

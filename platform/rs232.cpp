@@ -25,6 +25,13 @@ constexpr std::size_t kWriteChunk = 4096;
 const auto kWaitSlice = std::chrono::duration_cast<Clock::duration>(
     std::chrono::duration<double>(platform::kKeepAliveInterval));
 
+// A read of a known count that finds only a few bytes pauses for the line
+// time of what is missing, up to this long, before it reads again: a peer
+// that writes each byte on its own would otherwise wake the reader for every
+// byte or two. Short enough that the bounds of an exchange barely move and
+// the kernel's input buffer (4 KiB on a terminal) stays far from full.
+constexpr auto kGatherPause = std::chrono::milliseconds(5);
+
 // Every serial call takes its port's lock, once per byte on the read path:
 // a lock whose release is a plain store costs half of a mutex there. A port
 // serves one operation at a time, so waiting is rare; a waiter yields.
@@ -53,6 +60,8 @@ struct Port {
   // Counts opens, so a wait that let go of the lock sees a port reopened meanwhile.
   std::uint64_t generation = 0;
   double timeout = 10.0;
+  // How long the line takes to carry one byte with its start, parity and stop bits.
+  double byte_seconds = 0;
   bool hung_up = false;
   std::vector<unsigned char> rx;
   std::size_t rx_pos = 0, rx_len = 0;
@@ -98,31 +107,83 @@ int Noted(Port& p, int result) {
   return result;
 }
 
-// Between two slices of a wait: lets the window paint without holding the
-// port. False when the port was closed or reopened meanwhile.
-bool KeepAliveBetweenSlices(Port& p, PortGuard& lock) {
+// Between two slices of a wait: lets the window paint, then sleeps until
+// `until` if that is still ahead, without holding the port. False when the
+// port was closed or reopened meanwhile.
+bool KeepAliveBetweenSlices(Port& p, PortGuard& lock, Clock::time_point until = {}) {
   std::uint64_t generation = p.generation;
   lock.unlock();
   platform::KeepWindowAlive();
+  std::this_thread::sleep_until(until);
   lock.lock();
   return p.line && p.generation == generation;
 }
 
-// Refills the read buffer and returns its first byte, waiting until the deadline.
-int Refill(Port& p, PortGuard& lock, Clock::time_point deadline) {
+// Reads what has arrived, up to `size` bytes, waiting until the deadline for
+// the first: the count (> 0) or a ComError.
+int ReadArrived(Port& p, PortGuard& lock, unsigned char* into, std::size_t size,
+                Clock::time_point deadline) {
   if (p.hung_up) return kComHungUp;
   for (;;) {
     Clock::time_point slice = std::min(deadline, Clock::now() + kWaitSlice);
-    int n = p.line->Read(p.rx.data(), p.rx.size(), slice);
-    if (n > 0) {
-      p.rx_len = static_cast<std::size_t>(n);
-      p.rx_pos = 1;
-      return p.rx[0];
-    }
+    int n = p.line->Read(into, size, slice);
+    if (n > 0) return n;
     if (n != kComTimeout) return Noted(p, n);
     if (!p.line->Waits() || Clock::now() >= deadline) return kComTimeout;
     if (!KeepAliveBetweenSlices(p, lock)) return kComNotOpen;
   }
+}
+
+// Refills the read buffer and returns its first byte, waiting until the deadline.
+int Refill(Port& p, PortGuard& lock, Clock::time_point deadline) {
+  int n = ReadArrived(p, lock, p.rx.data(), p.rx.size(), deadline);
+  if (n < 0) return n;
+  p.rx_len = static_cast<std::size_t>(n);
+  p.rx_pos = 1;
+  return p.rx[0];
+}
+
+// The pause before the next read when a read of a known count came up
+// short: `brought` bytes came in `took` since the read before. Bytes that
+// come faster than the line carries them (a pseudo-terminal, an adapter's
+// burst) are read on at once, so those keep their speed.
+Clock::duration GatherPause(const Port& p, std::size_t brought, Clock::duration took,
+                            std::size_t missing) {
+  if (!p.line->Waits() || !(p.byte_seconds > 0)) return Clock::duration::zero();
+  const auto lineTime = [&p](std::size_t bytes) {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) * p.byte_seconds));
+  };
+  if (lineTime(brought) > 2 * took) return Clock::duration::zero();
+  return std::min<Clock::duration>(lineTime(missing), kGatherPause);
+}
+
+int ReadCount(Port& p, PortGuard& lock, unsigned char* into, std::size_t count,
+              Clock::time_point deadline) {
+  std::size_t got = std::min(count, p.rx_len - p.rx_pos);
+  std::copy_n(p.rx.data() + p.rx_pos, got, into);
+  p.rx_pos += got;
+  if (got == count) return static_cast<int>(count);
+  // Each byte gets the port's time-out from the read that brought the one
+  // before; a pause between reads counts into it.
+  Clock::time_point lastRead = Clock::now();
+  Clock::time_point byteDeadline = std::min(deadline, DeadlineAfter(p.timeout));
+  while (got < count) {
+    int n = ReadArrived(p, lock, into + got, count - got, byteDeadline);
+    if (n < 0) return n;
+    got += static_cast<std::size_t>(n);
+    Clock::time_point now = Clock::now();
+    byteDeadline = std::min(deadline, DeadlineAfter(p.timeout));
+    if (got == count) break;
+    Clock::duration pause =
+        GatherPause(p, static_cast<std::size_t>(n), now - lastRead, count - got);
+    lastRead = now;
+    if (pause > Clock::duration::zero() &&
+        !KeepAliveBetweenSlices(p, lock, std::min(now + pause, byteDeadline))) {
+      return kComNotOpen;
+    }
+  }
+  return static_cast<int>(count);
 }
 
 // Hands queued bytes to the transport; with wait, until all are taken or the
@@ -180,6 +241,7 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
   if (!opened.line) return opened.error;
   p->line = std::move(opened.line);
   ++p->generation;
+  p->byte_seconds = baudRate > 0 ? (1.0 + dataBits + (parity != 0) + stopBits) / baudRate : 0;
   p->rx.assign(static_cast<std::size_t>(std::clamp(inputQueueSize, 512, 65536)), 0);
   p->hung_up = false;
   p->timeout = 10.0;
@@ -288,6 +350,16 @@ namespace platform::rs232 {
 
 int ReadByteBefore(int port, std::chrono::steady_clock::time_point deadline) {
   return ReadByte(port, &deadline);
+}
+
+int ReadBytesBefore(int port, unsigned char* into, std::size_t count,
+                    std::chrono::steady_clock::time_point deadline) {
+  if (count > static_cast<std::size_t>(INT_MAX)) return kComIoError;
+  Port* p = Find(port);
+  if (!p) return kComBadPort;
+  PortGuard lock(p->mu);
+  if (!p->line) return kComNotOpen;
+  return ReadCount(*p, lock, into, count, deadline);
 }
 
 }  // namespace platform::rs232

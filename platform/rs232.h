@@ -71,6 +71,15 @@ namespace platform::rs232 {
 // port's time-out): kComTimeout once the deadline has passed with no byte.
 // A byte that has already arrived is returned whatever the deadline.
 int ReadByteBefore(int port, std::chrono::steady_clock::time_point deadline);
+// Reads `count` bytes, each within the port's time-out of the read that
+// brought the one before and all by `deadline` (bytes that have already
+// arrived are taken whatever the deadline): `count`, or the ComError that
+// ended the read, the bytes read until then lost. Knowing how many bytes are
+// to come, it lets the line carry a useful amount between its reads (a few
+// milliseconds' worth at most) instead of waking for every byte, so a
+// reply's arrival costs the processor little however the peer writes it.
+int ReadBytesBefore(int port, unsigned char* into, std::size_t count,
+                    std::chrono::steady_clock::time_point deadline);
 
 // The device that a COM number reaches: the mapping file's entry, else the
 // conventional device. Nothing for a number outside 1..kMaxComPort.

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "link/link.h"
@@ -379,6 +380,139 @@ TEST_F(PtyPort, TricklingReplyEndsAtItsDeadline) {
   EXPECT_EQ(GetComStat(4), kComNotOpen);
 }
 
+// The far end writing a byte string in pieces, each after its gap, from a
+// thread; `finished` is when the last piece went out.
+struct Piece {
+  int gap_us;
+  std::size_t bytes;
+};
+
+std::vector<Piece> Drip(std::size_t count, int gap_us) {
+  return std::vector<Piece>(count, Piece{gap_us, 1});
+}
+
+class PieceWriter {
+ public:
+  PieceWriter(int master, std::string data, std::vector<Piece> pieces)
+      : thread_([this, master, data = std::move(data), pieces = std::move(pieces)] {
+          std::size_t at = 0;
+          for (const Piece& piece : pieces) {
+            std::this_thread::sleep_for(std::chrono::microseconds(piece.gap_us));
+            std::size_t n = std::min(piece.bytes, data.size() - at);
+            if (::write(master, data.data() + at, n) != static_cast<ssize_t>(n)) return;
+            at += n;
+          }
+          finished_ = std::chrono::steady_clock::now();
+        }) {}
+  ~PieceWriter() { Join(); }
+  std::chrono::steady_clock::time_point Join() {
+    if (thread_.joinable()) thread_.join();
+    return finished_;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point finished_{};
+  std::thread thread_;
+};
+
+std::string Numbered(std::size_t count) {
+  std::string data;
+  for (std::size_t i = 0; i < count; ++i) data.push_back(static_cast<char>(i * 7 % 251));
+  return data;
+}
+
+struct ArrivalCase {
+  const char* name;
+  long baud;
+  std::vector<Piece> pieces;
+  bool firstByteAlone;  // one byte read on its own first, the next ones left in the port's buffer
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
+class CountedRead : public PtyPort, public ::testing::WithParamInterface<ArrivalCase> {};
+
+// However the bytes of a count come, they are read whole and in order, the
+// read ends with the last of them, and what follows stays for the next read.
+TEST_P(CountedRead, AssemblesTheCountAndEndsWithItsLastByte) {
+  const ArrivalCase& c = GetParam();
+  std::size_t sent = 0;
+  for (const Piece& piece : c.pieces) sent += piece.bytes;
+  constexpr std::size_t kFollowing = 3;
+  const std::size_t count = sent - kFollowing;
+  const std::string data = Numbered(sent);
+  ASSERT_EQ(Open(4, c.baud), 0);
+  SetComTime(4, 2.0);
+
+  PieceWriter writer(pty.master, data, c.pieces);
+  std::string got(count, '\0');
+  std::size_t at = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  if (c.firstByteAlone) {
+    int b = ComRdByte(4);
+    ASSERT_GE(b, 0);
+    got[at++] = static_cast<char>(b);
+  }
+  EXPECT_EQ(platform::rs232::ReadBytesBefore(
+                4, reinterpret_cast<unsigned char*>(got.data() + at), count - at, deadline),
+            static_cast<int>(count - at));
+  auto ended = std::chrono::steady_clock::now();
+  EXPECT_EQ(got, data.substr(0, count));
+  for (std::size_t i = count; i < sent; ++i) {
+    EXPECT_EQ(ComRdByte(4), static_cast<unsigned char>(data[i])) << "byte " << i;
+  }
+  auto lastSent = writer.Join();
+  EXPECT_LT(std::chrono::duration<double>(ended - lastSent).count(), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, CountedRead,
+    ::testing::Values(
+        ArrivalCase{"AtOnce", 230400, {{0, 403}}, false},
+        ArrivalCase{"ByteByByteAtTheLineRate", 230400, Drip(403, 43), false},
+        ArrivalCase{"BurstsAfterLongPauses", 230400,
+                    {{0, 1}, {20000, 150}, {8000, 2}, {30000, 250}}, false},
+        ArrivalCase{"DripSlowerThanTheLine", 9600, Drip(60, 3000), false},
+        ArrivalCase{"FirstByteReadAloneTheRestLater", 230400,
+                    {{0, 40}, {10000, 1}, {10000, 300}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BoundCase {
+  const char* name;
+  std::vector<Piece> pieces;
+  double timeout;         // the port's, per byte
+  double deadline;        // seconds from the read's start
+  double endsAt, within;  // the read fails at endsAt seconds, give or take `within`
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class CountedReadBound : public PtyPort, public ::testing::WithParamInterface<BoundCase> {};
+
+// Pausing for bytes to come never carries a read past the port's time-out or
+// the caller's deadline.
+TEST_P(CountedReadBound, FailsWhenItsBoundIsReached) {
+  const BoundCase& c = GetParam();
+  ASSERT_EQ(Open(4, 230400), 0);
+  SetComTime(4, c.timeout);
+  auto start = std::chrono::steady_clock::now();
+  PieceWriter writer(pty.master, Numbered(1000), c.pieces);
+  unsigned char into[1000];
+  EXPECT_EQ(platform::rs232::ReadBytesBefore(
+                4, into, sizeof into,
+                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(c.deadline))),
+            kComTimeout);
+  EXPECT_NEAR(SecondsSince(start), c.endsAt, c.within);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, CountedReadBound,
+    ::testing::Values(BoundCase{"SilentAfterSomeBytes", {{0, 50}}, 0.3, 5.0, 0.3, 0.05},
+                      BoundCase{"DripNeverLetsAByteTimeOut", Drip(12, 50000), 0.3, 0.5, 0.5,
+                                0.05}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PtyPort, SendToAPortTakenAfterThePortCheckIsAPortFailure) {
   ASSERT_EQ(ComCheck(4), kLinkOk);
   int other = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -458,6 +592,20 @@ TEST_F(KeepAlive, AWaitForRoomToWriteKeepsTheWindowAlive) {
   for (int i = 0; i < 1 << 20 && r == 1; ++i) r = ComWrtByte(4, 'y');
   EXPECT_EQ(r, kComTimeout);
   EXPECT_GE(g_keepAliveCalls, 8);
+  EXPECT_LT(LongestGap(), 0.1);
+}
+
+// Bytes that drip in one by one keep a counted read pausing between its
+// reads; the window paints meanwhile as in any other wait.
+TEST_F(KeepAlive, ACountedReadOfDrippingBytesKeepsTheWindowAlive) {
+  ASSERT_EQ(Open(4, 9600), 0);
+  SetComTime(4, 2.0);
+  PieceWriter writer(pty.master, Numbered(150), Drip(150, 2000));
+  unsigned char into[150];
+  EXPECT_EQ(platform::rs232::ReadBytesBefore(
+                4, into, sizeof into, std::chrono::steady_clock::now() + std::chrono::seconds(5)),
+            150);
+  EXPECT_GE(g_keepAliveCalls, 5);
   EXPECT_LT(LongestGap(), 0.1);
 }
 

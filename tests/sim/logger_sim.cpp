@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +125,17 @@ void LoggerSim::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+double LoggerSim::CpuSeconds() {
+  if (!thread_.joinable()) return 0;
+  clockid_t clock{};
+  timespec t{};
+  if (pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 ||
+      clock_gettime(clock, &t) != 0) {
+    return 0;
+  }
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 void LoggerSim::Set(const std::string& key, std::string value) {
   std::lock_guard lock(mu_);
   values_[key] = std::move(value);
@@ -152,7 +165,7 @@ bool LoggerSim::IsKnownKey(const std::string& key) {
   return false;
 }
 
-void LoggerSim::SetPacing(bool paced) { paced_ = paced; }
+void LoggerSim::SetPacing(Pacing pacing) { pacing_ = pacing; }
 
 // A handler's work is followed by a lock of mu_ in Reply before its answer
 // goes out, and every frame takes mu_ before its handler runs.
@@ -351,25 +364,35 @@ bool LoggerSim::Reply(std::string_view name, std::string text) {
     stop_ = true;
     return false;
   }
-  bool sent = paced_ ? WritePaced(out) : WriteAll(out);
+  Pacing pacing = pacing_;
+  bool sent = pacing == Pacing::none ? WriteAll(out)
+                                     : WritePaced(out, pacing == Pacing::byte_by_byte);
   return sent && !cut;
 }
 
-bool LoggerSim::WritePaced(std::string_view bytes) {
+bool LoggerSim::WritePaced(std::string_view bytes, bool byteByByte) {
   // The baud rate the program set on its side, 10 bits a byte.
   const double bytesPerSecond = std::max(LineBaud(), 300L) / 10.0;
   const auto start = Clock::now();
+  auto dueAt = [&](std::size_t byte) {
+    return start + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(static_cast<double>(byte) / bytesPerSecond));
+  };
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    auto due = static_cast<std::size_t>(elapsed * bytesPerSecond) + 1;
-    if (due <= sent) {
-      std::this_thread::sleep_until(
-          start + std::chrono::duration_cast<Clock::duration>(
-                      std::chrono::duration<double>(static_cast<double>(sent) / bytesPerSecond)));
-      continue;
+    std::size_t n = 1;
+    if (byteByByte) {
+      // Late (a busy machine), the bytes still go one per write, back to back.
+      std::this_thread::sleep_until(dueAt(sent));
+    } else {
+      double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      auto due = static_cast<std::size_t>(elapsed * bytesPerSecond) + 1;
+      if (due <= sent) {
+        std::this_thread::sleep_until(dueAt(sent));
+        continue;
+      }
+      n = std::min(due, bytes.size()) - sent;
     }
-    std::size_t n = std::min(due, bytes.size()) - sent;
     if (!WriteAll(bytes.substr(sent, n))) return false;
     sent += n;
     if (stop_) return false;

@@ -66,6 +66,13 @@ std::vector<std::string> SplitWords(std::string_view line, std::string* error = 
 std::string FormatFrame(const Frame& frame);
 std::optional<Frame> ParseFrameLine(std::string_view line);
 
+// How replies go out: at once, as fast as the terminal takes them; no faster
+// than the line carries them at the baud rate the program's side shows (10
+// bits a byte), each write taking the bytes due by then; or at that rate one
+// byte per write, as a peer that writes each byte when the line has carried
+// the one before.
+enum class Pacing { none, line, byte_by_byte };
+
 class LoggerSim;
 class Areas;
 // A request's handler: the reply text, or nothing for no reply.
@@ -85,6 +92,9 @@ class LoggerSim {
 
   void Start();
   void Stop();
+  // The processor time its answering thread has used so far (0 when it has
+  // not started), so that a benchmark sharing the process can leave it out.
+  double CpuSeconds();
 
   // The logger's stored values by name: the areas' keys with their initial
   // values (tests/sim/area_*.cpp; IsKnownKey tells), and any other a test or
@@ -94,9 +104,7 @@ class LoggerSim {
   static bool IsKnownKey(const std::string& key);
   // Handles a request name (with its "!") ahead of every area.
   void SetHandler(const std::string& request, Handler handler);
-  // Replies go out no faster than the line carries them at the baud rate
-  // its side of the line shows, 10 bits a byte.
-  void SetPacing(bool paced);
+  void SetPacing(Pacing pacing);
   void AddFault(Fault fault);
   // The same from a fault's text (see ParseFault); false, with *error set, for a bad text.
   bool AddFault(std::string_view text, std::string* error);
@@ -135,7 +143,7 @@ class LoggerSim {
   // True when the reply went out whole.
   bool Reply(std::string_view name, std::string text);
   bool WriteAll(std::string_view bytes);
-  bool WritePaced(std::string_view bytes);
+  bool WritePaced(std::string_view bytes, bool byteByByte);
   void Drop();
   long LineBaud() const;
   double Now() const;
@@ -145,7 +153,7 @@ class LoggerSim {
   std::string device_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  std::atomic<bool> paced_{false};
+  std::atomic<Pacing> pacing_{Pacing::none};
   std::chrono::steady_clock::time_point start_;
 
   mutable std::mutex mu_;

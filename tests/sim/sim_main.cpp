@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "                        Nth matching request on (that one alone without *count),\n"
     "                        *count that many; neither: every matching request\n"
     "  --pace                replies go out no faster than the line's baud rate allows\n"
+    "  --pace-bytes          as --pace, but one byte per write, each when the line has\n"
+    "                        carried the one before (a peer writing byte by byte)\n"
     "  --reply-header B1:ADDR  byte 1 and bus address of the replies (hexadecimal)\n"
     "  --scenario FILE       also take options from the file's 'simulator' lines\n";
 
@@ -74,8 +76,8 @@ bool Apply(sim::LoggerSim& s, const std::vector<std::string>& args, std::string*
            std::string* error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& opt = args[i];
-    if (opt == "--pace") {
-      s.SetPacing(true);
+    if (opt == "--pace" || opt == "--pace-bytes") {
+      s.SetPacing(opt == "--pace" ? sim::Pacing::line : sim::Pacing::byte_by_byte);
       continue;
     }
     if (i + 1 >= args.size()) {

@@ -212,20 +212,26 @@ TEST_F(SimLink, TheSensorAnswersOnlyWhileItsBusIsPowered) {
 }
 
 // Paced, a reply takes at least its time on the line at the baud rate the
-// program's side shows: 10 bits a byte.
+// program's side shows: 10 bits a byte; written byte by byte as well.
 TEST_F(SimLink, PacedRepliesKeepToTheLineRate) {
-  logger.SetPacing(true);
   struct Case {
+    sim::Pacing pacing;
     int baud;
     std::size_t bytes;
-  } cases[] = {{kLinkBaud, 470}, {kReadoutBaud, 11500}};
+  } cases[] = {{sim::Pacing::line, kLinkBaud, 470},
+               {sim::Pacing::line, kReadoutBaud, 11500},
+               {sim::Pacing::byte_by_byte, kLinkBaud, 470},
+               {sim::Pacing::byte_by_byte, kReadoutBaud, 11500}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.baud);
+    SCOPED_TRACE(testing::Message() << "baud " << c.baud << ", byte by byte "
+                                    << (c.pacing == sim::Pacing::byte_by_byte));
+    logger.SetPacing(c.pacing);
     std::string reply(c.bytes, 'r');
     logger.SetHandler("ReadFlash!", [reply](sim::LoggerSim&, std::string_view) { return reply; });
     ASSERT_EQ(send_fenbus_message(kPort, c.baud, 0, 0, "ReadFlash!0,1"), kLinkOk);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(receive_fenbus_message(kPort, c.baud, &receive_buffer), static_cast<int>(c.bytes));
+    EXPECT_EQ(receive_buffer, reply);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double lineTime = (c.bytes + 13) * 10.0 / c.baud;
     EXPECT_GE(took, lineTime * 0.95);
