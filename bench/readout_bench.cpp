@@ -3,7 +3,8 @@
 // bytes cannot end before the line has carried every frame at its rate (10
 // bits a byte: 9600 baud for the first three requests, 230400 for the chunks
 // and the switch back) plus the three 0.1 s pauses: that is the floor, and
-// the target is a run within 3 % of it.
+// the target is a paced run within 0.5 % of it (an unpaced run's additions
+// within 3 %), using at most 2 % of one core above idle.
 //
 // Unpaced, the simulator answers at once, so a run's time less its three
 // pauses is all that the program and the pseudo-terminal add: chunk
@@ -229,11 +230,11 @@ int main(int argc, char* argv[]) {
               Median(walls),
               *std::min_element(walls.begin(), walls.end()),
               *std::max_element(walls.begin(), walls.end()));
-  std::printf("  %s: median %.2f %% of the floor, max %.2f %% (target 3 %%)\n",
+  std::printf("  %s: median %.2f %% of the floor, max %.2f %% (target %s)\n",
               paced ? "over the floor" : "what the program adds, at most", Median(overheads),
-              *std::max_element(overheads.begin(), overheads.end()));
+              *std::max_element(overheads.begin(), overheads.end()), paced ? "0.5 %" : "3 %");
   std::printf("  processor time of the program's threads: median %.3f s, %.2f %% of one core "
-              "(min %.2f, max %.2f); idle %.2f %%\n",
+              "(min %.2f, max %.2f); idle %.2f %% (target: 2 %% above idle)\n",
               Median(cpuSeconds), Median(cpuPercents),
               *std::min_element(cpuPercents.begin(), cpuPercents.end()),
               *std::max_element(cpuPercents.begin(), cpuPercents.end()), idlePercent);
