@@ -1,6 +1,6 @@
 // A whole programming run (200 active rows, the GSM modem on: 222 requests)
 // against the simulated logger whose replies go out at the line's rate, timed
-// against the floor the line and the Parts' pauses set: 0.1 s before each
+// against the floor the line and the run's own pauses set: 0.1 s before each
 // request, and 10 bits at 9600 baud for every byte of each request and reply
 // frame. A pseudo-terminal delivers a request at once, so the logger here
 // answers only after the request's own time on a real line.

@@ -182,7 +182,7 @@ TEST_F(ProgramReadBack, RepliesAreSplitInTheTablesLayout) {
 }
 
 // A logger that answers every entry, however far: the table's 200 rows fill
-// and the read-back asks no further (this reads 200 entries at the Parts' pace).
+// and the read-back asks no further (this reads 200 entries at the run's own pace).
 TEST_F(ProgramReadBack, ALoggerThatNeverEndsItsListIsReadUpToTheLastRow) {
   Start(1);
   logger.SetHandler("GetCommandList!", [](sim::LoggerSim&, std::string_view n) {
