@@ -44,6 +44,10 @@ float scan_value(const char* field) {
   return end == field ? 0.0f : v;
 }
 
+// No program took the workbook: told at once when no opener could start,
+// else whenever the opener ends with an error.
+void tell_excel_start_failed() { error_popup(texts::excel_start_title, texts::excel_start_failed); }
+
 std::string cell_name(char column, int row) {
   std::string name(1, column);
   name += std::to_string(row);
@@ -139,10 +143,9 @@ CTRL_CALLBACK(export_data_to_excel) {
 
   // The desktop may find no program long after this callback has returned
   // and let the line go; it is told then, from the opener's watcher.
-  int shown = ExcelRpt_WorkbookShow(
-      excel_workbook, [] { error_popup(texts::excel_start_title, texts::excel_start_failed); });
+  int shown = ExcelRpt_WorkbookShow(excel_workbook, tell_excel_start_failed);
   if (shown == ER_NO_OPENER) {
-    error_popup(texts::excel_start_title, texts::excel_start_failed);
+    tell_excel_start_failed();
     return 0;
   }
   if (shown < 0) {

@@ -344,24 +344,28 @@ bool Parse(const std::string& utf8Text, ResourceFile* out, std::string* error) {
 
 bool ParseFile(const std::string& path, ResourceFile* out, std::string* error) {
   // The program's resource file is some tens of KiB.
-  constexpr std::streamsize kLargestResourceFile = 1 << 20;
+  constexpr std::size_t kLargestResourceFile = 1 << 20;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot open " + path;
     return false;
   }
   try {
-    std::string text(static_cast<std::size_t>(kLargestResourceFile) + 1, '\0');
-    in.read(text.data(), kLargestResourceFile + 1);
+    // Grows with what arrives, so the usual small file costs no more than
+    // its own size, and reading stops one chunk past the bound.
+    std::string text;
+    char chunk[65536];
+    while (text.size() <= kLargestResourceFile && in.read(chunk, sizeof chunk).gcount() > 0) {
+      text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
       *error = "cannot read " + path;
       return false;
     }
-    if (in.gcount() > kLargestResourceFile) {
+    if (text.size() > kLargestResourceFile) {
       *error = path + " is larger than 1 MiB";
       return false;
     }
-    text.resize(static_cast<std::size_t>(in.gcount()));
     return Parse(text, out, error);
   } catch (const std::bad_alloc&) {
     *error = "no memory to read " + path;
