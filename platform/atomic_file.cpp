@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -36,6 +37,21 @@ std::string UniqueSuffix() {
   std::snprintf(out, sizeof out, "%ld.%u.%08llx", static_cast<long>(::getpid()),
                 counter.fetch_add(1), static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
   return out;
+}
+
+// The part of the target's name that the temporary name repeats: all of it
+// where the file system takes the longer name, else its start, so that every
+// name that can be saved has room for its temporary file beside it.
+std::string TemporaryStem(int folder, const std::string& name) {
+  // The dots around the stem, UniqueSuffix() and ".tmp", with room to spare.
+  constexpr long kSuffixRoom = 2 + 40;
+  long longest = ::fpathconf(folder, _PC_NAME_MAX);
+  if (longest <= 0) longest = NAME_MAX;
+  std::size_t keep = static_cast<std::size_t>(std::max(longest - kSuffixRoom, 0L));
+  if (name.size() <= keep) return name;
+  // Not inside a character of a UTF-8 name.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep);
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size, int* sysErrno) {
@@ -168,22 +184,26 @@ AtomicFile::AtomicFile(std::string target, FileAccess access) : target_(std::mov
   Fail(SAVE_CREATE_FAILED, createErrno);
 }
 
-// The file is created no wider than its final mode, so it is never readable
-// by more than it will be; fchmod then lifts what the umask took. Both that
-// and the group are best effort: a file system may not keep them.
+// The file is created owner-only and widened to its final mode only once it
+// stands in the old file's group, so no one who could not read the old file
+// reads the new one, not even between create and rename. Where the group
+// cannot be given (its owner is no member of it), the group's bits are
+// dropped: the group the file lands in is not the one they were meant for.
+// Both steps are best effort: a file system may not keep them, and then the
+// file stays owner-only.
 bool AtomicFile::CreateTemporary(mode_t mode, bool exact, gid_t group) {
-  std::string stem = "." + name_ + ".";
+  const std::string stem = "." + TemporaryStem(folder_, name_) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = stem + UniqueSuffix() + ".tmp";
     int fd = ::openat(folder_, candidate.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      exact ? mode & 0700 : mode);
     if (fd >= 0) {
       if (exact) {
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_gid != group) {
-          ::fchown(fd, static_cast<uid_t>(-1), group);
-        }
-        ::fchmod(fd, mode);
+        bool inGroup = ::fstat(fd, &st) == 0 &&
+                       (st.st_gid == group || ::fchown(fd, static_cast<uid_t>(-1), group) == 0);
+        ::fchmod(fd, inGroup ? mode : mode & ~static_cast<mode_t>(070));
       }
       fd_ = fd;
       temporary_ = std::move(candidate);

@@ -1,7 +1,8 @@
 // Saving a file whole or not at all. Every file the program keeps (the panel
 // state, configuration files, exports) is written through AtomicFile: the
-// bytes go to a temporary file with a unique name beside the target, and
-// Commit() flushes, syncs and renames it over the target. Until then the old
+// bytes go to a temporary file with a unique name beside the target (the
+// start of the target's name, as much as a name may hold), and Commit()
+// flushes, syncs and renames it over the target. Until then the old
 // file stays exactly as it was, and a reader never sees a half-written one;
 // on any failure the temporary file is removed and the failure is named.
 //
@@ -17,9 +18,11 @@
 //   The folder is held open from the look-up to the rename, so the rename
 //   lands in the folder that was looked at, whatever is renamed meanwhile.
 // - A file that exists keeps its permission bits (set-id bits are dropped)
-//   and, where the process may give it, its group; an OwnerOnly file keeps
-//   them only as far as they are within 0600. A new file gets the access's
-//   mode below. A file the process may not write (mode, owner) is refused as
+//   and, where the process may give it, its group; where it may not, the
+//   group's bits are dropped, so the new file is never readable by anyone who
+//   could not read the old one (the temporary file is owner-only until then).
+//   An OwnerOnly file keeps them only as far as they are within 0600. A new
+//   file gets the access's mode below. A file the process may not write (mode, owner) is refused as
 //   SAVE_CREATE_FAILED (EACCES) and kept, as opening it for writing would
 //   be; so is a name that ends at something other than a file or a folder (a
 //   device, a FIFO).

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +32,11 @@ namespace fs = std::filesystem;
 enum class Told { Saved = 0, NotOpened = 1, NotWritten = 2, NotWrittenOldKept = 3, Other = 4 };
 
 // The user a save runs as when file permissions must hold it back: root is
-// not held back by them, so a root test gives its files to this one.
+// not held back by them, so a root test gives its files to this one. It is a
+// member of its own group only.
 inline constexpr uid_t kUser = 65534;
+// A group kUser is no member of.
+inline constexpr gid_t kOtherGroup = 50;
 
 inline void GiveToUser(const fs::path& p) {
   if (::geteuid() == 0) {
@@ -67,7 +72,7 @@ struct SavePlace {
   std::function<void(const fs::path& dir)> make;  // the files, links and modes before the save
   const char* chosen;                             // the name the file dialog gives
   bool asUser = false;   // run as kUser, whom the folder's and file's modes hold back
-  bool asRoot = false;   // needs root's right to write any file
+  bool asRoot = false;   // needs root's right to write any file or give one away
   rlim_t diskLimit = 0;  // a full disk past this size (0: none)
   Told told = Told::Saved;
   const char* file = nullptr;  // the regular file that gets the new content or keeps the old
@@ -75,6 +80,8 @@ struct SavePlace {
   unsigned ownerOnlyMode = 0;  // and for a file that holds secrets
   std::vector<std::pair<const char*, const char*>> links = {};  // still links, to these
   bool group = false;  // the file's group (kUser's, given as root) is kept
+  // Else the group it ends in, where that matters.
+  std::optional<gid_t> endsInGroup = std::nullopt;
 };
 
 inline void PrintTo(const SavePlace& c, std::ostream* os) { *os << c.name; }
@@ -82,6 +89,9 @@ inline void PrintTo(const SavePlace& c, std::ostream* os) { *os << c.name; }
 inline void Link(const fs::path& dir, const char* name, const char* to) {
   fs::create_symlink(to, dir / name);
 }
+
+inline const std::string kLongestNameText(NAME_MAX, 'n');
+inline const char* const kLongestName = kLongestNameText.c_str();
 
 inline const std::vector<SavePlace>& SavePlaces() {
   static const std::vector<SavePlace> rows = {
@@ -140,6 +150,18 @@ inline const std::vector<SavePlace>& SavePlaces() {
        },
        .chosen = "data", .file = "data", .sharedMode = 0640, .ownerOnlyMode = 0600,
        .group = true},
+      // Its owner may not give a group he is no member of: the new file, in
+      // his own group, must not let that group read what the old one kept
+      // from it.
+      {.name = "GroupTheSaverIsNoMemberOf",
+       .make = [](const fs::path& d) {
+         fs::create_directory(d / "own");
+         Put(d / "own/data", kOld, 0640);
+         GiveToUser(d / "own");
+         EXPECT_EQ(::chown((d / "own/data").c_str(), kUser, kOtherGroup), 0);
+       },
+       .chosen = "own/data", .asUser = true, .asRoot = true, .file = "own/data",
+       .sharedMode = 0600, .ownerOnlyMode = 0600, .endsInGroup = kUser},
       {.name = "ReadableByAll",
        .make = [](const fs::path& d) { Put(d / "data", kOld, 0664); },
        .chosen = "data", .file = "data", .sharedMode = 0664, .ownerOnlyMode = 0600},
@@ -176,6 +198,11 @@ inline const std::vector<SavePlace>& SavePlaces() {
          ::chmod((d / "ro").c_str(), 0555);
        },
        .chosen = "ro/data", .asUser = true, .diskLimit = 3, .told = Told::NotWritten},
+      // The longest name a file may have leaves no room to add to it.
+      {.name = "LongestName",
+       .make = [](const fs::path& d) { Put(d / kLongestName, kOld, 0644); },
+       .chosen = kLongestName, .file = kLongestName, .sharedMode = 0644,
+       .ownerOnlyMode = 0600},
       {.name = "ReadOnlyFolderProtectedFile",
        .make = [](const fs::path& d) {
          fs::create_directory(d / "ro");
@@ -207,7 +234,13 @@ inline void CheckSavePlace(const SavePlace& c, const fs::path& dir, const std::s
   if (c.asUser) {
     EXPECT_EXIT(
         {
-          if (::geteuid() == 0 && ::setuid(kUser) != 0) std::_Exit(9);
+          // The user's own groups, not root's.
+          if (::geteuid() == 0) {
+            const gid_t own = kUser;
+            if (::setgroups(1, &own) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) {
+              std::_Exit(9);
+            }
+          }
           std::optional<DiskFullAfter> full;
           if (c.diskLimit > 0) full.emplace(c.diskLimit);
           std::_Exit(static_cast<int>(save(c.chosen)));
@@ -240,6 +273,9 @@ inline void CheckSavePlace(const SavePlace& c, const fs::path& dir, const std::s
     struct stat st {};
     if (c.group && ::geteuid() == 0 && ::stat((dir / c.file).c_str(), &st) == 0) {
       EXPECT_EQ(st.st_gid, kUser);
+    }
+    if (c.endsInGroup && ::stat((dir / c.file).c_str(), &st) == 0) {
+      EXPECT_EQ(st.st_gid, *c.endsInGroup);
     }
   }
 }
