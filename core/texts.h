@@ -660,6 +660,11 @@ inline constexpr BilingualText text_export_write_failed =
     bilingual<"Fehler beim Speichern in Datei!\n\nSpeichervorgang abgebrochen!",
               "Cannot write to specified file! Please check file path and check if file is "
               "protected!">;
+inline constexpr BilingualText text_export_write_failed_in_place =
+    bilingual<"Fehler beim Speichern in Datei!\n\nSpeichervorgang abgebrochen! Die Datei ist "
+              "möglicherweise unvollständig.",
+              "Cannot write to specified file! Please check file path and check if file is "
+              "protected! The file may be incomplete.">;
 
 inline constexpr BilingualText excel_no_data_title = bilingual<"Info", "Error!">;
 inline constexpr BilingualText excel_no_data =

@@ -97,12 +97,17 @@ CTRL_CALLBACK(save_logger_flash_content_to_textfile) {
   if (!path) return 0;
 
   // Written whole or not at all: a chosen file that exists keeps its old
-  // content until every line is written and on the disk.
+  // content until every line is written and on the disk (but see below).
   FileHandle file(OpenFile(*path, VAL_WRITE_ONLY, VAL_TRUNCATE | VAL_WHOLE_OR_NOTHING, VAL_ASCII));
   if (!file.ok()) {
     error_popup(texts::export_error_title, texts::text_export_open_failed);
     return 0;
   }
+  // A folder that takes no new file gets the file written in place, so a
+  // failure cannot promise the older file any more.
+  const BilingualText& write_failed = WritesInPlace(file.get())
+                                          ? texts::text_export_write_failed_in_place
+                                          : texts::text_export_write_failed;
   ReadoutLines lines;
   const ExportLineConversion export_line_conversion(read_export_settings(), ExportCaller::TextFile);
   // The lines go out in blocks, each written with one WriteLine: the line
@@ -120,13 +125,13 @@ CTRL_CALLBACK(save_logger_flash_content_to_textfile) {
     } else {
       link_status = WriteLine(file.get(), block, static_cast<int>(block.size()));
       if (link_status < 0) {
-        error_popup(texts::export_error_title, texts::text_export_write_failed);
-        return 0;  // the handle drops the file: the chosen one stays as it was
+        error_popup(texts::export_error_title, write_failed);
+        return 0;  // the handle drops what was written
       }
       block.clear();
     }
     if (i % kKeepAliveLines == 0) platform::KeepWindowAlive();
   }
-  if (file.Close() < 0) error_popup(texts::export_error_title, texts::text_export_write_failed);
+  if (file.Close() < 0) error_popup(texts::export_error_title, write_failed);
   return 0;
 }

@@ -987,7 +987,7 @@ TEST_P(ConfigSavePlace, GetsTheConfigurationOrTellsWhyNot) {
     }
     if (m[0].text == "Cannot save the configuration completely! Please check free disk space "
                      "and access rights! The file may be incomplete.") {
-      return Told::NotWritten;
+      return Told::MayBeIncomplete;
     }
     return Told::Other;
   };

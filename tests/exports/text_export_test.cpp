@@ -203,6 +203,10 @@ TEST_P(TextExportPlace, GetsTheLinesOrTellsWhyNot) {
                      "is protected!") {
       return Told::NotWritten;
     }
+    if (m[0].text == "Cannot write to specified file! Please check file path and check if file "
+                     "is protected! The file may be incomplete.") {
+      return Told::MayBeIncomplete;
+    }
     return Told::Other;
   };
   testsupport::CheckSavePlace(GetParam(), dir.path(), expected, false, save);

@@ -28,8 +28,16 @@ namespace fs = std::filesystem;
 
 // What a save told the user: nothing, that the file could not be opened, that
 // it could not be written (promising nothing of the older file), that it
-// could not be written and the older file is as it was, anything else.
-enum class Told { Saved = 0, NotOpened = 1, NotWritten = 2, NotWrittenOldKept = 3, Other = 4 };
+// could not be written and the older file is as it was, that it could not be
+// written and the file may be incomplete, anything else.
+enum class Told {
+  Saved = 0,
+  NotOpened = 1,
+  NotWritten = 2,
+  NotWrittenOldKept = 3,
+  MayBeIncomplete = 4,
+  Other = 5
+};
 
 // The user a save runs as when file permissions must hold it back: root is
 // not held back by them, so a root test gives its files to this one. It is a
@@ -197,7 +205,7 @@ inline const std::vector<SavePlace>& SavePlaces() {
          GiveToUser(d / "ro/data");
          ::chmod((d / "ro").c_str(), 0555);
        },
-       .chosen = "ro/data", .asUser = true, .diskLimit = 3, .told = Told::NotWritten},
+       .chosen = "ro/data", .asUser = true, .diskLimit = 3, .told = Told::MayBeIncomplete},
       // The longest name a file may have leaves no room to add to it.
       {.name = "LongestName",
        .make = [](const fs::path& d) { Put(d / kLongestName, kOld, 0644); },
