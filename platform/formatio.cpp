@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
+#include "platform/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -348,7 +349,7 @@ int OpenFile(std::string_view path, int mode, int action, int type) {
   if (ownerOnly && mode == VAL_READ_ONLY) return -1;
   if (wholeOrNothing && (mode != VAL_WRITE_ONLY || action != VAL_TRUNCATE)) return -1;
 
-  int flags = O_CLOEXEC | O_NONBLOCK;
+  int flags = 0;
   const char* fmode = "rb";
   if (mode == VAL_READ_ONLY) {
     flags |= O_RDONLY;
@@ -373,23 +374,17 @@ int OpenFile(std::string_view path, int mode, int action, int type) {
     entry->text = type == VAL_ASCII;
     return Register(std::move(entry));
   }
-  // Non-blocking open, so that a FIFO of that name cannot hang the caller;
-  // only plain files are accepted.
-  int fd = ::open(p.c_str(), flags, ownerOnly ? 0600 : 0666);
+  // A FIFO of that name cannot hang the caller; only plain files are accepted.
+  int fd = platform::OpenRegularFile(p.c_str(), flags, ownerOnly ? 0600 : 0666);
   if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
   // A file that existed before keeps its mode through open(); a secret must
   // not stay readable by others because an older file was.
-  if (ownerOnly && (st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0600) != 0) {
+  struct stat st {};
+  if (ownerOnly &&
+      (::fstat(fd, &st) != 0 || ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0600) != 0))) {
     ::close(fd);
     return -1;
   }
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   // fdopen must not truncate again; "wb" with fdopen does not.
   std::FILE* f = ::fdopen(fd, fmode);
   if (!f) {

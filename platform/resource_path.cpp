@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace platform::ui {
@@ -9,6 +10,13 @@ namespace {
 
 std::mutex g_searchMutex;
 std::vector<std::string> g_searchDirs;
+
+// Something else of that name (a FIFO, a folder) is passed over for a file
+// further on.
+bool IsFile(const std::filesystem::path& p) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(p, error);
+}
 
 }  // namespace
 
@@ -20,11 +28,11 @@ void AddResourceSearchDirectory(const std::string& dir) {
 std::string FindResourceFile(std::string_view file) {
   namespace fs = std::filesystem;
   fs::path p{std::string(file)};
-  if (p.has_parent_path() || fs::exists(p)) return p.string();
+  if (p.has_parent_path() || IsFile(p)) return p.string();
   std::lock_guard lock(g_searchMutex);
   for (const auto& dir : g_searchDirs) {
     fs::path candidate = fs::path(dir) / p;
-    if (fs::exists(candidate)) return candidate.string();
+    if (IsFile(candidate)) return candidate.string();
   }
   return p.string();
 }

@@ -9,8 +9,9 @@
 namespace platform::ui {
 
 void AddResourceSearchDirectory(const std::string& dir);
-// The path to open: the name as given when it has a directory part or
-// exists, else the first search directory that holds it, else the name.
+// The path to open: the name as given when it has a directory part or is a
+// file, else the first search directory that holds it as a file, else the
+// name.
 std::string FindResourceFile(std::string_view file);
 
 }  // namespace platform::ui

@@ -1,17 +1,21 @@
 #include "platform/uir_format.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/encoding.h"
+#include "platform/regular_file.h"
 
 namespace platform::uir {
 namespace {
@@ -345,22 +349,31 @@ bool Parse(const std::string& utf8Text, ResourceFile* out, std::string* error) {
 bool ParseFile(const std::string& path, ResourceFile* out, std::string* error) {
   // The program's resource file is some tens of KiB.
   constexpr std::size_t kLargestResourceFile = 1 << 20;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + path;
+  int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    *error = "cannot open " + path + ": " +
+             (errno == EINVAL ? std::string("not a file (a FIFO or a device)")
+                              : std::generic_category().message(errno));
     return false;
   }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   try {
     // Grows with what arrives, so the usual small file costs no more than
     // its own size, and reading stops one chunk past the bound.
     std::string text;
     char chunk[65536];
-    while (text.size() <= kLargestResourceFile && in.read(chunk, sizeof chunk).gcount() > 0) {
-      text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-      *error = "cannot read " + path;
-      return false;
+    while (text.size() <= kLargestResourceFile) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *error = "cannot read " + path;
+        return false;
+      }
+      if (n == 0) break;
+      text.append(chunk, static_cast<std::size_t>(n));
     }
     if (text.size() > kLargestResourceFile) {
       *error = path + " is larger than 1 MiB";

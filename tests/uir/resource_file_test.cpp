@@ -7,14 +7,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/main.h"
 #include "platform/callback_registry.h"
+#include "platform/resource_path.h"
 #include "platform/ui_model.h"
 #include "platform/uir_format.h"
+#include "tests/support/stuck_fifo.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
@@ -189,4 +193,37 @@ TEST(ResourceFileReading, ALargerFileIsRefused) {
   EXPECT_FALSE(platform::uir::ParseFile(path.string(), &res, &error));
   EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
   std::filesystem::remove(path);
+}
+
+// What stands in the working directory under the resource file's name but is
+// no file is never waited on: the search passes it over for the file further
+// on, and opened by that name it is refused at once, saying why.
+TEST(ResourceFileReading, SomethingElseOfItsNameIsPassedOverNotWaitedOn) {
+  namespace fs = std::filesystem;
+  testsupport::WorkDir work;
+  const std::string name = "panels.uir";
+  fs::create_directory("share");
+  fs::copy_file(OSTRELL_UIR, fs::path("share") / name);
+  platform::ui::AddResourceSearchDirectory((work.path() / "share").string());
+  for (const char* kind : {"fifo", "folder"}) {
+    SCOPED_TRACE(kind);
+    std::optional<testsupport::StuckFifo> fifo;
+    if (std::string(kind) == "fifo") {
+      fifo.emplace(name);
+      ASSERT_TRUE(fifo->made());
+    } else {
+      fs::create_directory(name);
+    }
+    EXPECT_EQ(platform::ui::FindResourceFile(name), (work.path() / "share" / name).string());
+    ResourceFile res;
+    std::string error;
+    EXPECT_FALSE(platform::uir::ParseFile(name, &res, &error));
+    EXPECT_NE(error.find("cannot open panels.uir"), std::string::npos) << error;
+    if (fifo) {
+      EXPECT_FALSE(fifo->Released()) << "the open waited for a writer";
+      fifo.reset();
+    } else {
+      fs::remove(name);
+    }
+  }
 }
