@@ -9,11 +9,17 @@ packages=(
   libxlsxwriter-dev xdg-utils
   python3 python3-openpyxl
 )
+# One query for all of them: a later start should not wait for the package
+# database once per package. A package dpkg has never heard of is missing too.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' || true)
+declare -A have=()
+while read -r p; do
+  [ -n "$p" ] && have[$p]=1
+done <<<"$installed"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
