@@ -6,6 +6,11 @@
 // the target is a paced run within 0.5 % of it (an unpaced run's additions
 // within 3 %), using at most 2 % of one core above idle.
 //
+// The logger waits between a chunk's reply and the next request: the bench
+// also gives that gap on the line, from the reply's last byte to the
+// request's first (the one before "SetBaudrate!9600" included), held to at
+// most 10 ms.
+//
 // Unpaced, the simulator answers at once, so a run's time less its three
 // pauses is all that the program and the pseudo-terminal add: chunk
 // turnarounds, port opens, reading the bytes, appends to the view, progress
@@ -22,14 +27,19 @@
 // Headless (the model without a window), the read-out on its real timer
 // thread, the simulator on a thread of this process. The processor time is
 // the process's less the simulator's thread: the program's threads alone.
+// Each run reads into a freshly loaded panel, as the first read-out after
+// the program starts: an emptied text box keeps its buffers, so a second
+// run into the same one would never show what growing them costs.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <time.h>
 #include <vector>
@@ -65,6 +75,41 @@ struct Run {
 };
 Run* g_run = nullptr;
 
+// The line as the logger sees it: when each request arrived and when its
+// reply's last byte had gone out. Written by the simulator's thread.
+class LineLog {
+ public:
+  void Arrived(std::string_view name) {
+    std::lock_guard lock(mu_);
+    requests_.push_back({std::string(name), Clock::now(), {}});
+  }
+  void Replied() {
+    std::lock_guard lock(mu_);
+    requests_.back().replied = Clock::now();
+  }
+  // The gaps in milliseconds after each chunk's reply; the last is the one
+  // before "SetBaudrate!9600".
+  std::vector<double> GapsAfterChunks() {
+    std::lock_guard lock(mu_);
+    std::vector<double> gaps;
+    for (std::size_t i = 0; i + 1 < requests_.size(); ++i) {
+      if (requests_[i].name != "ReadFlash!") continue;
+      gaps.push_back(std::chrono::duration<double, std::milli>(requests_[i + 1].arrived -
+                                                               requests_[i].replied)
+                         .count());
+    }
+    return gaps;
+  }
+
+ private:
+  struct Request {
+    std::string name;
+    Clock::time_point arrived, replied;
+  };
+  std::mutex mu_;
+  std::vector<Request> requests_;
+};
+
 int Worker(int reserved, int id, int event, void*, double* first, double* previous) {
   g_run->started = Clock::now();
   read_flash_callback(reserved, id, event, nullptr, first, previous);
@@ -80,12 +125,15 @@ int Worker(int reserved, int id, int event, void*, double* first, double* previo
 // The logger's answers, and the line time each frame would take at the rate
 // of the logger's port, added up in `floor`.
 // Paced, a request is answered only once it would have arrived.
-void CountingLogger(sim::LoggerSim& logger, const std::string& image, bool paced, double* floor) {
-  auto answer = [floor, paced](std::string_view name, std::string_view args, std::string reply,
-                               sim::LoggerSim& s) {
+void CountingLogger(sim::LoggerSim& logger, const std::string& image, bool paced, double* floor,
+                    LineLog* line) {
+  auto answer = [floor, paced, line](std::string_view name, std::string_view args,
+                                     std::string reply, sim::LoggerSim& s) {
+    line->Arrived(name);
     double request = LineSeconds(name.size() + args.size(), s.LoggerBaud());
     if (paced) std::this_thread::sleep_for(std::chrono::duration<double>(request));
     *floor += request + LineSeconds(reply.size(), s.LoggerBaud());
+    s.AfterReply([line] { line->Replied(); });
     return std::optional<std::string>(std::move(reply));
   };
   logger.SetHandler("GetLoggerType!", [answer](sim::LoggerSim& s, std::string_view a) {
@@ -100,10 +148,13 @@ void CountingLogger(sim::LoggerSim& logger, const std::string& image, bool paced
     std::size_t count = std::stoul(std::string(a.substr(a.find(',') + 1)));
     return answer("ReadFlash!", a, image.substr(std::min(offset, image.size()), count), s);
   });
-  logger.SetHandler("SetBaudrate!", [answer](sim::LoggerSim& s, std::string_view a) {
+  logger.SetHandler("SetBaudrate!", [answer, line](sim::LoggerSim& s, std::string_view a) {
     long baud = std::stol(std::string(a));
     auto reply = answer("SetBaudrate!", a, "Baudrate changed to " + std::string(a), s);
-    s.AfterReply([&s, baud] { s.SetLoggerBaud(baud); });
+    s.AfterReply([&s, baud, line] {
+      line->Replied();
+      s.SetLoggerBaud(baud);
+    });
     return reply;
   });
 }
@@ -139,6 +190,20 @@ class ProgramCpu {
   double process_ = 0, sim_ = 0;
 };
 
+bool LoadMainPanel() {
+  main_panel = LoadPanel(0, OSTRELL_UIR, MAINPANEL);
+  if (main_panel < 0) {
+    std::fprintf(stderr, "cannot load %s\n", OSTRELL_UIR);
+    return false;
+  }
+  GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 2, &tab_misc);
+  GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 3, &tab_readout);
+  SetCtrlVal(main_panel, MAINPANEL_LANGUAGE, 0);
+  CallCtrlCallback(main_panel, MAINPANEL_LANGUAGE, EVENT_COMMIT, 0, 0, nullptr);
+  SetCtrlVal(main_panel, MAINPANEL_COMPORT, kPort);
+  return true;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -169,16 +234,7 @@ int main(int argc, char* argv[]) {
   auto front = std::make_shared<platform::ui::HeadlessFrontEnd>();
   platform::ui::InstallFrontEnd(front);
   RegisterAllCallbacks();
-  main_panel = LoadPanel(0, OSTRELL_UIR, MAINPANEL);
-  if (main_panel < 0) {
-    std::fprintf(stderr, "cannot load %s\n", OSTRELL_UIR);
-    return 1;
-  }
-  GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 2, &tab_misc);
-  GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 3, &tab_readout);
-  SetCtrlVal(main_panel, MAINPANEL_LANGUAGE, 0);
-  CallCtrlCallback(main_panel, MAINPANEL_LANGUAGE, EVENT_COMMIT, 0, 0, nullptr);
-  SetCtrlVal(main_panel, MAINPANEL_COMPORT, kPort);
+  if (!LoadMainPanel()) return 1;
   readout_timer = NewAsyncTimer(0.1, -1, 0, Worker, nullptr);
 
   // What the program costs with nothing to do, the baseline of the figures below.
@@ -188,9 +244,17 @@ int main(int argc, char* argv[]) {
   const double idlePercent = cpu.SinceStart().percent;
 
   std::vector<double> walls, floors, overheads, cpuSeconds, cpuPercents;
+  std::vector<double> gaps, switchBackGaps, largestGaps;
+  // Kept to the end: the simulator may note a run's last reply after the run.
+  std::deque<LineLog> lines;
   for (int i = 0; i < runs; ++i) {
+    if (i > 0) {
+      DiscardPanel(main_panel);
+      if (!LoadMainPanel()) std::_Exit(1);
+    }
     double floor = kPauses;
-    CountingLogger(logger, image, paced, &floor);
+    LineLog& line = lines.emplace_back();
+    CountingLogger(logger, image, paced, &floor, &line);
     Run run;
     g_run = &run;
     cpu.Start();
@@ -216,6 +280,11 @@ int main(int argc, char* argv[]) {
     // Unpaced, the whole run less its pauses is overhead; paced, what the
     // run takes beyond the floor.
     overheads.push_back((paced ? wall - floor : wall - kPauses) / floor * 100.0);
+    std::vector<double> runGaps = line.GapsAfterChunks();
+    if (runGaps.empty()) continue;  // nothing stored, no chunk asked
+    switchBackGaps.push_back(runGaps.back());
+    largestGaps.push_back(*std::max_element(runGaps.begin(), runGaps.end()));
+    gaps.insert(gaps.end(), runGaps.begin(), runGaps.end());
   }
   DiscardAsyncTimer(readout_timer);
   logger.Stop();
@@ -238,6 +307,15 @@ int main(int argc, char* argv[]) {
               Median(cpuSeconds), Median(cpuPercents),
               *std::min_element(cpuPercents.begin(), cpuPercents.end()),
               *std::max_element(cpuPercents.begin(), cpuPercents.end()), idlePercent);
+  if (!gaps.empty()) {
+    std::printf("  gap on the line from a chunk's reply to the next request: median %.2f ms, "
+                "largest %.2f ms (target 10 ms); largest of each run:",
+                Median(gaps), *std::max_element(gaps.begin(), gaps.end()));
+    for (double g : largestGaps) std::printf(" %.2f", g);
+    std::printf("\n  of which before \"SetBaudrate!9600\": median %.2f ms, largest %.2f ms\n",
+                Median(switchBackGaps),
+                *std::max_element(switchBackGaps.begin(), switchBackGaps.end()));
+  }
   DiscardPanel(main_panel);
   platform::ui::InstallFrontEnd(nullptr);
   return 0;

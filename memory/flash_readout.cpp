@@ -143,7 +143,8 @@ void read_out(int timerId) {
     show_no_communication(timerId);
     return;
   }
-  int used = flash_status_reply(reply_text()).used;
+  FlashStatus status = flash_status_reply(reply_text());
+  int used = status.used;
   show_progress(0.0, "0 %");
   if (kindFailed) return;
 
@@ -154,6 +155,11 @@ void read_out(int timerId) {
     status_ok();
     return;
   }
+
+  // The view's room for the whole read-out is made here, ahead of the next
+  // request's pause, so that no chunk's append keeps the logger waiting for
+  // the request after it. A count beyond the memory's size is not believed.
+  ReserveTextBox(tab_readout, TAB_READOUT_DATA, std::clamp(used, 0, std::max(status.total, 0)));
 
   // The port's rate changes only once the logger has confirmed it switched.
   if (request_exchange("SetBaudrate!230400") < 0) {

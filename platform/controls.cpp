@@ -216,6 +216,20 @@ int ResetTextBox(int panel, int control, std::string_view text) {
   });
 }
 
+int ReserveTextBox(int panel, int control, int bytes) {
+  if (bytes < 0) return UIE_OUT_OF_RANGE;
+  TextBoxData::Room room;
+  for (;;) {
+    bool needRoom = false;
+    int r = WithTextBox(panel, control, false, [&](TextBoxData& tb) {
+      needRoom = !tb.Reserve(static_cast<std::size_t>(bytes), &room);
+      return 0;
+    });
+    if (!needRoom) return r;
+    room.Prepare();
+  }
+}
+
 int GetNumTextBoxLines(int panel, int control, int* lines) {
   return WithTextBox(panel, control, false, [&](TextBoxData& tb) {
     *lines = tb.LineCount();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/userint.h"
+
 namespace platform::ui {
 
 void TextBoxData::Reset(std::string_view t) {
@@ -23,16 +25,13 @@ void TextBoxData::Append(std::string_view t) {
   }
 }
 
-bool TextBoxData::MakeRoom(std::string_view t, Room* room) {
-  std::size_t bytes = text.size() + t.size();
-  std::size_t lines = line_starts.size() + 1;
-  for (char c : t) lines += c == '\n';
+bool TextBoxData::TakeRoom(std::size_t bytes, std::size_t lines, Room* room) {
   bool textFits = text.capacity() >= bytes, linesFit = line_starts.capacity() >= lines;
   if (textFits && linesFit) return true;
   if ((!textFits && room->text.capacity() < bytes) ||
       (!linesFit && room->line_starts.capacity() < lines)) {
-    room->text_bytes = textFits ? 0 : std::max(bytes, 2 * text.capacity());
-    room->lines = linesFit ? 0 : std::max(lines, 2 * line_starts.capacity());
+    room->text_bytes = textFits ? 0 : bytes;
+    room->lines = linesFit ? 0 : lines;
     return false;
   }
   // A copy into pages already touched; the old buffers leave with `room`.
@@ -47,15 +46,41 @@ bool TextBoxData::MakeRoom(std::string_view t, Room* room) {
   return true;
 }
 
+bool TextBoxData::MakeRoom(std::string_view t, Room* room) {
+  std::size_t bytes = text.size() + t.size();
+  std::size_t lines = line_starts.size() + 1;
+  for (char c : t) lines += c == '\n';
+  if (TakeRoom(bytes, lines, room)) return true;
+  // Doubled, and every page written ahead of the appends that follow.
+  if (room->text_bytes) room->text_bytes = std::max(bytes, 2 * text.capacity());
+  if (room->lines) room->lines = std::max(lines, 2 * line_starts.capacity());
+  room->text_written = room->text_bytes;
+  room->lines_written = room->lines;
+  return false;
+}
+
+bool TextBoxData::Reserve(std::size_t bytes, Room* room) {
+  // A size someone claims is no reason to take gigabytes: past the cap the
+  // text grows as it arrives.
+  bytes = std::min(bytes, static_cast<std::size_t>(kLargestTextBoxReservation));
+  if (TakeRoom(bytes, bytes / 32 + 1, room)) return true;
+  room->text_written = text.size();
+  room->lines_written = line_starts.size();
+  return false;
+}
+
 void TextBoxData::Room::Prepare() {
   if (text.capacity() < text_bytes) {
     std::string fresh;
-    fresh.resize(text_bytes);  // touches every page now
-    fresh.clear();             // and keeps them
+    fresh.reserve(text_bytes);
+    fresh.resize(text_written);  // touches these pages now
+    fresh.clear();               // and keeps them
     text.swap(fresh);
   }
   if (line_starts.capacity() < lines) {
-    std::vector<std::size_t> fresh(lines);
+    std::vector<std::size_t> fresh;
+    fresh.reserve(lines);
+    fresh.resize(lines_written);
     fresh.clear();
     line_starts.swap(fresh);
   }

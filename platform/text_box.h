@@ -24,14 +24,26 @@ struct TextBoxData {
     std::string text;
     std::vector<std::size_t> line_starts;
     std::size_t text_bytes = 0, lines = 0;  // what Prepare must provide
-    void Prepare();                          // without the model's lock
+    // Of which Prepare writes now, so that the copy under the lock finds its
+    // pages touched; the rest is written as text arrives.
+    std::size_t text_written = 0, lines_written = 0;
+    void Prepare();  // without the model's lock
   };
   // True when `t` can be appended without growing a buffer in place: either
   // they have room, or `room` is large enough and takes over. Otherwise
   // false, with the sizes that `room` must be prepared for.
   bool MakeRoom(std::string_view t, Room* room);
+  // The same for a text of `bytes` bytes in all (at most
+  // kLargestTextBoxReservation) and lines of some 32 bytes: appends up to
+  // that size need no room. The new buffers' pages are left to the appends
+  // that fill them, so a reservation costs only what arrives.
+  bool Reserve(std::size_t bytes, Room* room);
   int LineCount() const;
   std::string Line(int index) const;
+
+ private:
+  // True when the buffers hold `bytes` and `lines`, or `room` does and takes over.
+  bool TakeRoom(std::size_t bytes, std::size_t lines, Room* room);
 };
 
 }  // namespace platform::ui

@@ -5,7 +5,7 @@
 // Every call returns 0 (or a handle / count) on success and a negative
 // UiError on failure; no call writes through a caller-sized buffer. The calls
 // that the timer threads use (GetCtrlVal, SetCtrlVal, GetCtrlAttribute,
-// SetCtrlAttribute, ResetTextBox, MessagePopup, SetMouseCursor,
+// SetCtrlAttribute, ResetTextBox, ReserveTextBox, MessagePopup, SetMouseCursor,
 // ProcessDrawEvents, ProcessSystemEvents) are safe on any thread; so are all
 // others, as they only take the model's lock and never wait for the GUI.
 #pragma once
@@ -146,6 +146,19 @@ int SetCtrlIndex(int panel, int control, int index);
 
 // ---- text boxes --------------------------------------------------------------
 int ResetTextBox(int panel, int control, std::string_view text);
+// Tells a text box how many bytes it will hold in all, so that appends up to
+// that size never stop to grow its buffers: a writer that someone waits on
+// (a peer on the line) appends at once. The room is made outside the model's
+// lock and its pages are written only as text arrives; what the box holds
+// already stays. At most kLargestTextBoxReservation is reserved, and a text
+// that outgrows the reservation grows as before. bytes below 0:
+// UIE_OUT_OF_RANGE.
+int ReserveTextBox(int panel, int control, int bytes);
+// 64 MiB: four times the largest text the program's boxes are measured with
+// (16 MiB), so no real text outgrows it, while a size claimed in gigabytes
+// costs at most this much address space and a quarter more for the line
+// index (and no memory until text arrives).
+inline constexpr int kLargestTextBoxReservation = 64 << 20;
 int GetNumTextBoxLines(int panel, int control, int* lines);
 int GetTextBoxLine(int panel, int control, int index, std::string* line);
 

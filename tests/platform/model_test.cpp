@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "platform/asynctmr.h"
@@ -198,6 +199,47 @@ TEST_F(ModelTest, TextBoxKeepsEveryByteAndLineWhileItsBuffersGrow) {
     GetTextBoxLine(panel, LOG, i, &line);
     EXPECT_EQ(line, lines[static_cast<std::size_t>(i)]);
   }
+}
+
+TEST_F(ModelTest, TextBoxToldItsSizeTakesTheWholeTextWithoutGrowing) {
+  using platform::ui::TextBoxData;
+  // Could `piece` be appended now with no room made for it?
+  auto fits = [&](std::string_view piece) {
+    return platform::ui::WithModel([&](platform::ui::Model& m) {
+      TextBoxData::Room none;
+      return m.FindPanel(panel)->Find(LOG)->textbox->MakeRoom(piece, &none);
+    });
+  };
+  // What a box holds already stays when its room is made.
+  std::string want = "erste Zeile\n";
+  ResetTextBox(panel, LOG, want);
+  constexpr int kBytes = 1 << 20;
+  ASSERT_EQ(ReserveTextBox(panel, LOG, kBytes), 0);
+  std::string data;
+  while (want.size() + data.size() < kBytes) {
+    data += "01.01.2024 00:15:00,1.52,20.25,13.40,0.045\r\n";
+  }
+  data.resize(kBytes - want.size());
+  for (std::size_t at = 0; at < data.size(); at += 65535) {
+    std::string_view chunk = std::string_view(data).substr(at, 65535);
+    ASSERT_TRUE(fits(chunk)) << "the chunk at " << at << " needs room";
+    SetCtrlVal(panel, LOG, chunk);
+  }
+  want += data;
+  std::string got;
+  GetCtrlVal(panel, LOG, &got);
+  EXPECT_TRUE(got == want);
+  EXPECT_FALSE(fits("x")) << "one byte more than reserved grows the box as before";
+
+  // A claim of gigabytes reserves no more than the cap.
+  ResetTextBox(panel, LOG, "");
+  ASSERT_EQ(ReserveTextBox(panel, LOG, std::numeric_limits<int>::max()), 0);
+  std::size_t capacity = platform::ui::WithModel([&](platform::ui::Model& m) {
+    return m.FindPanel(panel)->Find(LOG)->textbox->text.capacity();
+  });
+  EXPECT_GE(capacity, std::size_t{kLargestTextBoxReservation});
+  EXPECT_LT(capacity, std::size_t{kLargestTextBoxReservation} + 4096);
+  EXPECT_EQ(ReserveTextBox(panel, LOG, -1), UIE_OUT_OF_RANGE);
 }
 
 TEST_F(ModelTest, TableRangesAndCellsAreChecked) {
