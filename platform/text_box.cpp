@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/userint.h"
-
 namespace platform::ui {
 
 void TextBoxData::Reset(std::string_view t) {
@@ -62,7 +60,7 @@ bool TextBoxData::MakeRoom(std::string_view t, Room* room) {
 bool TextBoxData::Reserve(std::size_t bytes, Room* room) {
   // A size someone claims is no reason to take gigabytes: past the cap the
   // text grows as it arrives.
-  bytes = std::min(bytes, static_cast<std::size_t>(kLargestTextBoxReservation));
+  bytes = std::min(bytes, kLargestTextBoxReservation);
   if (TakeRoom(bytes, bytes / 32 + 1, room)) return true;
   room->text_written = text.size();
   room->lines_written = line_starts.size();

@@ -11,6 +11,12 @@
 
 namespace platform::ui {
 
+// The most a text box reserves ahead: four times the largest text the
+// program's boxes are measured with (16 MiB), so no real text outgrows it,
+// while a size claimed in gigabytes costs at most this much address space and
+// a quarter more for the line index (and no memory until text arrives).
+inline constexpr std::size_t kLargestTextBoxReservation = 64 << 20;
+
 struct TextBoxData {
   std::string text;
   std::vector<std::size_t> line_starts;  // offset of each line's first byte

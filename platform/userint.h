@@ -150,15 +150,10 @@ int ResetTextBox(int panel, int control, std::string_view text);
 // that size never stop to grow its buffers: a writer that someone waits on
 // (a peer on the line) appends at once. The room is made outside the model's
 // lock and its pages are written only as text arrives; what the box holds
-// already stays. At most kLargestTextBoxReservation is reserved, and a text
-// that outgrows the reservation grows as before. bytes below 0:
+// already stays. At most 64 MiB is reserved (platform/text_box.h says why),
+// and a text that outgrows the reservation grows as before. bytes below 0:
 // UIE_OUT_OF_RANGE.
 int ReserveTextBox(int panel, int control, int bytes);
-// 64 MiB: four times the largest text the program's boxes are measured with
-// (16 MiB), so no real text outgrows it, while a size claimed in gigabytes
-// costs at most this much address space and a quarter more for the line
-// index (and no memory until text arrives).
-inline constexpr int kLargestTextBoxReservation = 64 << 20;
 int GetNumTextBoxLines(int panel, int control, int* lines);
 int GetTextBoxLine(int panel, int control, int index, std::string* line);
 

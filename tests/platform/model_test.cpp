@@ -237,8 +237,8 @@ TEST_F(ModelTest, TextBoxToldItsSizeTakesTheWholeTextWithoutGrowing) {
   std::size_t capacity = platform::ui::WithModel([&](platform::ui::Model& m) {
     return m.FindPanel(panel)->Find(LOG)->textbox->text.capacity();
   });
-  EXPECT_GE(capacity, std::size_t{kLargestTextBoxReservation});
-  EXPECT_LT(capacity, std::size_t{kLargestTextBoxReservation} + 4096);
+  EXPECT_GE(capacity, platform::ui::kLargestTextBoxReservation);
+  EXPECT_LT(capacity, platform::ui::kLargestTextBoxReservation + 4096);
   EXPECT_EQ(ReserveTextBox(panel, LOG, -1), UIE_OUT_OF_RANGE);
 }
 
