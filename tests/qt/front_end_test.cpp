@@ -469,6 +469,25 @@ TEST_F(Table, TextCellSendsAnEventPerKeystrokeAndCommitsWhenDone) {
   EXPECT_EQ(Active(), MakePoint(1, 3));
 }
 
+// The column's limit is for typing: a longer text the program set is
+// edited whole, and typing makes it no longer.
+TEST_F(Table, CellEditorHoldsTheWholeTextTheProgramSet) {
+  SetTableCellVal(panel, table, MakePoint(1, 4), "abcd");  // the column takes 2 characters
+  ASSERT_TRUE(WaitUntil([&] { return view->model()->index(3, 0).data() == QStringLiteral("abcd"); }));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Center(1, 4));
+  auto* editor = view->viewport()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->text(), QStringLiteral("abcd"));
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  QTest::keyClicks(editor, QStringLiteral("x"));
+  std::string value;
+  GetTableCellVal(panel, table, MakePoint(1, 4), &value);
+  EXPECT_EQ(value, "cd");
+  EXPECT_EQ(editor->text(), QStringLiteral("cd"));
+}
+
 TEST_F(Table, CellEditorShowsTheColourTheProgramGivesTheCellWhileTyping) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Center(1, 1));
   auto* editor = view->viewport()->findChild<QLineEdit*>();
