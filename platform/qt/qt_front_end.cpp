@@ -573,6 +573,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     bool exists = false, topLevel = false, visible = false;
     std::string title;
     int width = 0, height = 0;
+    int owner = 0;
     ui::WithModel([&](ui::Model& m) {
       ui::Panel* p = m.FindPanel(handle);
       if (!p) return;
@@ -582,6 +583,9 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
       title = p->title;
       width = p->width;
       height = p->height;
+      for (const auto& [other, panel] : m.panels) {
+        if (!p->owner.empty() && panel.name == p->owner && panel.parent == 0) owner = other;
+      }
     });
     auto it = windows_.find(handle);
     if (!exists) {
@@ -593,7 +597,10 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     if (it == windows_.end() || !it->second) {
       // Panels are built when first shown: hidden ones cost nothing at start-up.
       if (!visible) return;
-      auto* window = new PanelView(*this, handle, nullptr);
+      // An owner not built yet (never shown) owns nothing.
+      auto ownerWindow = windows_.find(owner);
+      auto* window = PanelView::NewWindow(
+          *this, handle, ownerWindow != windows_.end() ? ownerWindow->second.data() : nullptr);
       views_[handle] = window;
       windows_[handle] = window;
       window->Build();

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,36 @@ TEST(Program, TheLongestCommandShowsWholeInTheTable) {
       [&] {
         EXPECT_EQ(table->model()->index(0, 5).data().toString(), longest);
         EXPECT_EQ(TableProblems(), "");
+        QuitUserInterface(0);
+      });
+  script.Start([] { QuitUserInterface(1); });
+
+  char name[] = "ostrell-config";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(app_main(1, argv), 0);
+  EXPECT_TRUE(script.finished());
+  platform::ui::InstallFrontEnd(nullptr);
+}
+
+// The preview belongs to the main window, whose format rings change it: the
+// window system keeps it in front of the main window (transient for it),
+// with its own title and size.
+TEST(Program, ThePreviewIsAWindowOfTheMainWindow) {
+  testsupport::WorkDir dir;
+  platform::qt::InstallQtFrontEnd();
+  qttest::Script script;
+  script.Add(
+      "the main window", [] { return qttest::Window("MAINPANEL") != nullptr; },
+      [] { DisplayPanel(preview_panel); });
+  script.Add(
+      "the preview", [] { return qttest::Window("PREVIEWPANEL") != nullptr; },
+      [] {
+        QWidget* main = qttest::Window("MAINPANEL");
+        QWidget* preview = qttest::Window("PREVIEWPANEL");
+        ASSERT_NE(preview->windowHandle(), nullptr);
+        EXPECT_EQ(preview->windowHandle()->transientParent(), main->windowHandle());
+        EXPECT_EQ(preview->windowTitle(), QStringLiteral("Vorschau / Preview"));
+        EXPECT_EQ(preview->size(), QSize(800, 600));
         QuitUserInterface(0);
       });
   script.Start([] { QuitUserInterface(1); });
