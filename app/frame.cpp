@@ -14,6 +14,9 @@ namespace {
 // A failed save still ends the program, but the user learns that the
 // settings are not kept.
 void leave_program() {
+  // The read-out that Exit waits for may be asking the user something: no
+  // one answers it any more.
+  StopPopupsOfOtherThreads();
   // A read-out on its timer's thread ends first, back at 9600 baud.
   stop_flash_readout_for_exit();
   if (SavePanelState(main_panel, kPanelStateFile, 1) < 0) {

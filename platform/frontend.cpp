@@ -55,6 +55,10 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
   return f->FileSelectPopup(defaultDirectory, defaultFile, filePattern, title, buttonType, path);
 }
 
+void StopPopupsOfOtherThreads() {
+  if (auto f = CurrentFrontEnd()) f->StopPopupsOfOtherThreads();
+}
+
 int SetMouseCursor(int cursor) {
   if (auto f = CurrentFrontEnd()) f->SetMouseCursor(cursor);
   return 0;

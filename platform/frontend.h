@@ -21,7 +21,9 @@ class FrontEnd {
   // lock held, so it must only schedule work and never wait.
   virtual void ModelChanged() = 0;
   // Popups may be called from any thread; a front end shows them on its GUI
-  // thread and makes a calling worker thread wait for the answer.
+  // thread and makes a calling worker thread wait for the answer. Another
+  // thread's popup shows only once the GUI thread is back in its own event
+  // loop, never inside a callback that keeps the window alive.
   virtual int MessagePopup(std::string_view title, std::string_view text) = 0;
   virtual int ConfirmPopup(std::string_view title, std::string_view text) = 0;
   virtual int FileSelectPopup(std::string_view directory, std::string_view file,
@@ -41,6 +43,8 @@ class FrontEnd {
   // there has ended and with no popup open. fd -1 ends the watch. GUI
   // thread; false when this front end cannot watch.
   virtual bool WatchExitRequests(int /*fd*/, std::function<void()> /*leave*/) { return false; }
+  // See StopPopupsOfOtherThreads (userint.h). Any thread.
+  virtual void StopPopupsOfOtherThreads() {}
 };
 
 // Installs the front end that InitRunTimeEngine starts; replaces any earlier one.

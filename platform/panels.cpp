@@ -91,6 +91,7 @@ int platform::ui::BuildPanel(const platform::uir::ResourceFile& res, int resourc
       p.height = d.height;
       p.parent = parentHandle;
       p.parent_control = parentControl;
+      p.owner = d.owner;
       p.callback_name = d.callback;
       if (!d.callback.empty()) p.callback = FindPanelCallback(d.callback);
       for (const auto& cd : d.controls) p.controls.push_back(MakeControl(cd));

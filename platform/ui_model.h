@@ -78,6 +78,7 @@ struct Panel {
   bool visible = false;
   int parent = 0;          // tab pages: the panel of the tab control
   int parent_control = 0;
+  std::string owner;       // the panel, by name, whose window owns this one's
   std::string callback_name;
   PanelCallbackPtr callback = nullptr;
   std::vector<Control> controls;  // in resource order

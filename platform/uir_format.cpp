@@ -237,6 +237,9 @@ bool Parse(const std::string& utf8Text, ResourceFile* out, std::string* error) {
           if (!c.Word(&p.callback)) return fail("callback takes a name");
         } else if (key == "in" && p.is_page) {
           if (!c.Word(&p.parent_tab)) return fail("in takes a tab control's name");
+        } else if (key == "owner" && !p.is_page) {
+          const PanelDef* owner = c.Word(&p.owner) ? file.FindByName(p.owner) : nullptr;
+          if (!owner || owner->is_page) return fail("owner takes a panel defined above");
         } else {
           return fail("unknown key '" + key + "' for " + kindWord);
         }

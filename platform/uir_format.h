@@ -11,8 +11,11 @@
 // followed by keys:
 //   at X Y | size W H | label "t" | title "t" | value "t"|N | item "label" N (repeats)
 //   callback NAME | maxlen N | range MIN MAX | font N | digits N | resource N | in TABCONTROL
+//   owner PANEL
 //   flags: masked dimmed hidden indicator bold double
-// Controls belong to the panel or page line above them. Quoted texts are
+// A panel's owner, a panel defined above it, owns its window: the window
+// stays in front of the owner's while both are shown, as a tool window of
+// it. Controls belong to the panel or page line above them. Quoted texts are
 // UTF-8 with the escapes \n \" \\ and are held as Windows-1252 after parsing.
 //
 // Ids: panels keep their resource numbers; tab pages are numbered after the
@@ -57,6 +60,7 @@ struct PanelDef {
   std::string title;       // pages: the page label
   int width = 400, height = 300;
   std::string callback;
+  std::string owner;       // panels: the panel that owns the window, or empty
   std::vector<ControlDef> controls;
   int line = 0;
 };

@@ -193,6 +193,12 @@ int ConfirmPopup(std::string_view title, std::string_view message);  // 1 yes, 0
 int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFile,
                     std::string_view filePattern, std::string_view title, int buttonType,
                     std::string* path);
+// For a program that is ending: from now on a popup that a thread other than
+// the GUI thread asks for, and one that waits to be shown, is not shown. Its
+// title and text go to stderr and its caller gets the answer that closing it
+// gives, so that no thread the ending waits for waits for a user. The GUI
+// thread's own popups show as before. Any thread.
+void StopPopupsOfOtherThreads();
 
 // ---- event loop and drawing -------------------------------------------------
 int SetMouseCursor(int cursor);

@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "platform/qt/cp1252_validator.h"
+#include "platform/qt/entry_edit.h"
 #include "platform/qt/panel_view.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/table_view.h"
@@ -191,7 +192,7 @@ class TextMsgView final : public ControlView {
 class StringView final : public ControlView {
  public:
   StringView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
-    edit_ = new QLineEdit(panel.canvas());
+    edit_ = new EntryEdit(panel.canvas());
     edit_->setValidator(new Cp1252Validator(edit_));
     SetField(edit_);
     ViewHost* host = &panel.host();
@@ -210,16 +211,14 @@ class StringView final : public ControlView {
   bool Captioned() const override { return true; }
   void ShowValue(const ControlState& s) override {
     edit_->setEchoMode(s.masked ? QLineEdit::Password : QLineEdit::Normal);
-    edit_->setMaxLength(s.max_length >= 0 ? s.max_length : kLongestEntryText);
+    edit_->SetTypingLimit(s.max_length);
     edit_->setReadOnly(s.read_only);
     SetBase(edit_, s.text_bgcolor);
-    QString text = ToQt(s.text);
-    // Setting the same text again would move the user's cursor.
-    if (edit_->text() != text) edit_->setText(text);
+    edit_->ShowText(ToQt(s.text));
   }
 
  private:
-  QLineEdit* edit_;
+  EntryEdit* edit_;
 };
 
 // A whole number with leading zeros up to a number of digits (a time of

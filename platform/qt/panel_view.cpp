@@ -12,11 +12,21 @@
 namespace platform::qt {
 
 PanelView::PanelView(ViewHost& host, int handle, QWidget* parent)
-    : QWidget(parent, parent ? Qt::Widget : Qt::Window), host_(host), handle_(handle) {
+    : PanelView(host, handle, parent, parent ? Qt::Widget : Qt::Window) {}
+
+PanelView* PanelView::NewWindow(ViewHost& host, int handle, PanelView* owner) {
+  if (!owner) return new PanelView(host, handle, nullptr);
+  // Qt keeps a tool window with a parent on top of it; the window system
+  // gets it as transient for its owner's window.
+  return new PanelView(host, handle, owner, Qt::Tool);
+}
+
+PanelView::PanelView(ViewHost& host, int handle, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), host_(host), handle_(handle) {
   // A tab page takes the window's colour, which its texts fill their
   // backgrounds with (a frame caption hides the box's edge behind it).
   setAutoFillBackground(true);
-  if (parent) {
+  if (!isWindow()) {
     canvas_ = this;
     return;
   }

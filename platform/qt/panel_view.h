@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QSize>
 #include <QWidget>
+#include <Qt>
 
 #include <map>
 #include <memory>
@@ -36,6 +37,9 @@ class PanelView : public QWidget {
  public:
   // Without a parent the view is a window of its own.
   PanelView(ViewHost& host, int handle, QWidget* parent);
+  // A window of its own; one that `owner`, another panel's window, owns is
+  // a tool window of it, kept in front of it while both are shown.
+  static PanelView* NewWindow(ViewHost& host, int handle, PanelView* owner);
   ~PanelView() override;
 
   // Creates the widgets of every control from the model; false when the
@@ -53,6 +57,7 @@ class PanelView : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  PanelView(ViewHost& host, int handle, QWidget* parent, Qt::WindowFlags flags);
   void FitCanvas();
   ViewHost& host_;
   int handle_;

@@ -40,9 +40,10 @@ namespace {
 // One font for every text, at one pixel size, so that the resource file's
 // pixel layout reads the same on every screen.
 constexpr int kFontPixels = 12;
-// How often a request to end looks again whether the GUI thread is back in
-// its own event loop; it looks only while a request waits.
-constexpr int kLeaveRetryMs = 20;
+// How often what waits for the GUI thread to be back in its own event loop
+// (a popup another thread asked for, a request to end) looks again; it looks
+// only while something waits.
+constexpr int kLookAgainMs = 20;
 
 class QtFrontEnd;
 // The front end that created the QApplication; it takes it down at exit if
@@ -207,6 +208,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
       gui_gone_ = true;
     }
     ask_cv_.notify_all();
+    waiting_popups_.clear();
     if (owned_app_) TearDown();
     return result;
   }
@@ -229,14 +231,12 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
 
   int MessagePopup(std::string_view title, std::string_view text) override {
     QString t = ToQt(title), m = ToQt(text);
-    return Ask<int>(
-        [this, t, m] { return NoOneToAnswer(t, m) ? 0 : ShowMessage(PopupParent(), t, m); }, 0);
+    return Ask<int>(t, m, [this, t, m] { return ShowMessage(PopupParent(), t, m); }, 0);
   }
 
   int ConfirmPopup(std::string_view title, std::string_view text) override {
     QString t = ToQt(title), m = ToQt(text);
-    return Ask<int>(
-        [this, t, m] { return NoOneToAnswer(t, m) ? 0 : ShowConfirm(PopupParent(), t, m); }, 0);
+    return Ask<int>(t, m, [this, t, m] { return ShowConfirm(PopupParent(), t, m); }, 0);
   }
 
   int FileSelectPopup(std::string_view directory, std::string_view file,
@@ -244,12 +244,12 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
                       std::string* path) override {
     QString d = ToQt(directory), f = ToQt(file), p = ToQt(pattern), t = ToQt(title);
     using Answer = std::pair<int, std::string>;
+    // Nothing to tell when no one is there to choose.
     Answer answer = Ask<Answer>(
+        {}, {},
         [this, d, f, p, t, buttonType] {
           Answer a{VAL_NO_FILE_SELECTED, {}};
-          if (!platform::ExitSignalled()) {
-            a.first = ShowFileSelect(PopupParent(), d, f, p, t, buttonType, &a.second);
-          }
+          a.first = ShowFileSelect(PopupParent(), d, f, p, t, buttonType, &a.second);
           return a;
         },
         Answer{VAL_NO_FILE_SELECTED, {}});
@@ -307,9 +307,19 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
       }
       leave_pending_ = true;
       CloseOpenPopups();
-      LeaveWhenBackInTheLoop();
+      AnswerWaitingPopups();
+      WhenBackInTheLoop();
     });
     return true;
+  }
+
+  void StopPopupsOfOtherThreads() override {
+    others_unanswered_ = true;
+    if (OnGuiThread()) {
+      AnswerWaitingPopups();
+    } else {
+      Post([this] { AnswerWaitingPopups(); });
+    }
   }
 
   void SetMouseCursor(int cursor) override {
@@ -363,6 +373,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
       gui_gone_ = true;
     }
     ask_cv_.notify_all();
+    waiting_popups_.clear();
     if (wait_cursor_ && QCoreApplication::instance()) QApplication::restoreOverrideCursor();
     wait_cursor_ = false;
     views_.clear();
@@ -409,32 +420,49 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     task();
   }
 
-  // Shows a popup on the GUI thread and returns its answer. A worker thread
-  // waits for it, but never for a GUI whose event loop has ended.
+  // Shows a popup on the GUI thread and returns its answer, or `closed`, the
+  // answer that closing it gives, when no one is there to answer. The GUI
+  // thread's own popup (an operation's) shows at once. Another thread's
+  // waits until the GUI thread is back in its own event loop, so that it
+  // never opens inside an operation's keep-alive and holds the operation;
+  // the thread waits for the answer, but never for a GUI whose event loop
+  // has ended.
   template <typename R>
-  R Ask(std::function<R()> show, R fallback) {
-    if (std::this_thread::get_id() == gui_thread_) return gui_ ? show() : fallback;
+  R Ask(const QString& title, const QString& text, std::function<R()> show, R closed) {
+    if (std::this_thread::get_id() == gui_thread_) {
+      if (!gui_ || NoOneToAnswer(title, text, false)) return closed;
+      return show();
+    }
+    if (NoOneToAnswer(title, text, true)) return closed;
     struct Request {
       R result;
       bool done = false;
       bool abandoned = false;
     };
     auto request = std::make_shared<Request>();
-    request->result = fallback;
-    bool posted = Post([this, request, show] {
+    request->result = closed;
+    auto answer = [this, request, title, text, show, closed] {
       {
         std::lock_guard lock(ask_mutex_);
         if (request->abandoned) return;
       }
-      R result = show();
+      R result = NoOneToAnswer(title, text, true) ? closed : show();
       {
         std::lock_guard lock(ask_mutex_);
         request->result = std::move(result);
         request->done = true;
       }
       ask_cv_.notify_all();
+    };
+    bool posted = Post([this, answer] {
+      if (OthersUnanswered()) {
+        answer();
+        return;
+      }
+      waiting_popups_.push_back(answer);
+      WhenBackInTheLoop();
     });
-    if (!posted) return fallback;
+    if (!posted) return closed;
     std::unique_lock lock(ask_mutex_);
     ask_cv_.wait(lock, [&] { return request->done || gui_gone_; });
     if (!request->done) request->abandoned = true;
@@ -442,13 +470,27 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   }
 
   // Once the program is asked to end, no one may be there to answer a popup
-  // (the desktop is logging out): its text goes to stderr instead, and the
-  // caller gets the answer that closing the popup gives.
-  static bool NoOneToAnswer(const QString& title, const QString& text) {
-    if (!platform::ExitSignalled()) return false;
-    std::fprintf(stderr, "ostrell-config: %s: %s\n", title.toUtf8().constData(),
-                 text.toUtf8().constData());
+  // (the desktop is logging out); once Exit has begun, no one answers one of
+  // another thread, which Exit may be waiting for. Its text goes to stderr
+  // instead, and the caller gets the answer that closing the popup gives.
+  bool OthersUnanswered() const { return platform::ExitSignalled() || others_unanswered_; }
+  bool NoOneToAnswer(const QString& title, const QString& text, bool otherThread) const {
+    if (!(otherThread ? OthersUnanswered() : platform::ExitSignalled())) return false;
+    if (!title.isEmpty() || !text.isEmpty()) {
+      std::fprintf(stderr, "ostrell-config: %s: %s\n", title.toUtf8().constData(),
+                   text.toUtf8().constData());
+    }
     return true;
+  }
+
+  // Answers the popups that other threads asked for and that still wait for
+  // the event loop, now that no one answers them.
+  void AnswerWaitingPopups() {
+    while (!waiting_popups_.empty()) {
+      std::function<void()> answer = std::move(waiting_popups_.front());
+      waiting_popups_.pop_front();
+      answer();
+    }
   }
 
   // Popups open when the request came are closed as their Escape key
@@ -459,19 +501,39 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     }
   }
 
-  // Leaves from the event loop itself, never from inside a callback (an
-  // operation keeping the window alive, or Exit itself) nor from inside a
-  // popup's own loop, whose caller, perhaps the read-out that Exit waits
-  // for, is still waiting for the answer.
-  void LeaveWhenBackInTheLoop() {
-    if (!leave_pending_ || !leave_ || quit_requested_ || tearing_down_) return;
-    if (ui::CallbackRunning() || QThread::currentThread()->loopLevel() > 1) {
-      QTimer::singleShot(kLeaveRetryMs, gui_.get(), [this] { LeaveWhenBackInTheLoop(); });
+  // The GUI thread is back at the top of its own event loop: no callback
+  // runs there (an operation keeping the window alive, or Exit itself) and
+  // no popup's own loop spins, whose caller, perhaps the read-out that Exit
+  // waits for, is still waiting for the answer.
+  static bool BackInTheLoop() {
+    return !ui::CallbackRunning() && QThread::currentThread()->loopLevel() <= 1;
+  }
+
+  // Does what waits for that moment, from the event loop itself: the popups
+  // that other threads asked for, one after the other in the order asked,
+  // then the program's leaving, if a request to end came.
+  void WhenBackInTheLoop() {
+    for (;;) {
+      bool leave = leave_pending_ && leave_ && !quit_requested_;
+      if (tearing_down_ || (waiting_popups_.empty() && !leave)) return;
+      if (!BackInTheLoop()) break;
+      if (!waiting_popups_.empty()) {
+        std::function<void()> answer = std::move(waiting_popups_.front());
+        waiting_popups_.pop_front();
+        answer();
+        continue;
+      }
+      leave_pending_ = false;
+      std::function<void()> leaving = leave_;
+      leaving();
       return;
     }
-    leave_pending_ = false;
-    std::function<void()> leave = leave_;
-    leave();
+    if (looking_again_) return;
+    looking_again_ = true;
+    QTimer::singleShot(kLookAgainMs, gui_.get(), [this] {
+      looking_again_ = false;
+      WhenBackInTheLoop();
+    });
   }
 
   QWidget* PopupParent() const {
@@ -511,6 +573,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     bool exists = false, topLevel = false, visible = false;
     std::string title;
     int width = 0, height = 0;
+    int owner = 0;
     ui::WithModel([&](ui::Model& m) {
       ui::Panel* p = m.FindPanel(handle);
       if (!p) return;
@@ -520,6 +583,9 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
       title = p->title;
       width = p->width;
       height = p->height;
+      for (const auto& [other, panel] : m.panels) {
+        if (!p->owner.empty() && panel.name == p->owner && panel.parent == 0) owner = other;
+      }
     });
     auto it = windows_.find(handle);
     if (!exists) {
@@ -531,7 +597,10 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     if (it == windows_.end() || !it->second) {
       // Panels are built when first shown: hidden ones cost nothing at start-up.
       if (!visible) return;
-      auto* window = new PanelView(*this, handle, nullptr);
+      // An owner not built yet (never shown) owns nothing.
+      auto ownerWindow = windows_.find(owner);
+      auto* window = PanelView::NewWindow(
+          *this, handle, ownerWindow != windows_.end() ? ownerWindow->second.data() : nullptr);
       views_[handle] = window;
       windows_[handle] = window;
       window->Build();
@@ -585,6 +654,12 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   std::unique_ptr<QSocketNotifier> exit_notifier_;
   std::function<void()> leave_;
   bool leave_pending_ = false;
+  // Other threads' popups, each waiting for the GUI thread to be back in its
+  // own event loop to show and answer it.
+  std::deque<std::function<void()>> waiting_popups_;
+  bool looking_again_ = false;
+  // Once Exit has begun (any thread reads it).
+  std::atomic<bool> others_unanswered_{false};
 
   std::mutex ask_mutex_;
   std::condition_variable ask_cv_;

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/qt/cp1252_validator.h"
+#include "platform/qt/entry_edit.h"
 #include "platform/qt/panel_view.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_dispatch.h"
@@ -354,11 +355,10 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     return combo;
   }
   if (type != VAL_CELL_STRING) return nullptr;
-  auto* edit = new QLineEdit(parent);
+  auto* edit = new EntryEdit(parent);
   edit->setFrame(false);
   edit->setValidator(new Cp1252Validator(edit));
-  int maxLength = index.data(TableAdapter::MaxLengthRole).toInt();
-  edit->setMaxLength(maxLength >= 0 ? maxLength : kLongestEntryText);
+  edit->SetTypingLimit(index.data(TableAdapter::MaxLengthRole).toInt());
   text_editor_ = edit;
   text_index_ = index;
   // Every keystroke is the platform's value-changed event of the table.
@@ -381,8 +381,8 @@ void CellDelegate::ShowEditorColour() const {
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   QString value = index.data(Qt::EditRole).toString();
-  if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-    if (edit->text() != value) edit->setText(value);
+  if (auto* edit = qobject_cast<EntryEdit*>(editor)) {
+    edit->ShowText(value);
     ShowEditorColour();
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     QSignalBlocker block(combo);

@@ -21,29 +21,17 @@
 #include "platform/encoding.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/disk_full.h"
+#include "tests/support/env_var.h"
 #include "tests/support/work_dir.h"
 
 namespace {
 
 using platform::W;
 using platform::ui::PopupRecord;
+using testsupport::EnvVar;
 namespace fs = std::filesystem;
 
 const std::string kTimeStampFormat = "DD.MM.YYYY HH:MM:SS";
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 struct SheetCell {
   std::string type, value, format;

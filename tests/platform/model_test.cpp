@@ -37,7 +37,7 @@ page PAGE_A in MAIN_TAB label "A"
 command PAGE_A_GO at 1 1 size 20 20 label "Go" callback go_cb
 page PAGE_B in MAIN_TAB label "B"
 table PAGE_B_TABLE at 0 0 size 100 100
-panel OTHER resource 2 size 100 100
+panel OTHER resource 2 size 100 100 owner MAIN
 )";
 
 }  // namespace
@@ -52,6 +52,7 @@ TEST(ResourceFile, NumbersPanelsPagesAndControlsInFileOrder) {
   EXPECT_EQ(res.FindByName("MAIN")->controls[0].id, 2);
   EXPECT_EQ(res.FindByName("PAGE_A")->controls[0].id, 8);
   EXPECT_EQ(res.FindByName("MAIN")->title, std::string(W("Grüße")));
+  EXPECT_EQ(res.FindByName("OTHER")->owner, "MAIN");
   EXPECT_EQ(res.FindByName("MAIN")->controls[5].pages,
             (std::vector<std::string>{"PAGE_A", "PAGE_B"}));
 }
@@ -71,6 +72,9 @@ TEST(ResourceFile, DamagedFilesAreRefusedWithTheirLine) {
       {"panel P resource 1\nring P_R at 1 1\n", "line 2: a ring needs items"},
       {"panel P resource 1\ncommand P_X label \"\xE2\x82\xAC\xE2\x84\x96\"\n", "line 2: text holds"},
       {"panel P\n", "line 1: panel needs a resource number"},
+      {"panel P resource 1 owner Q\npanel Q resource 2\n", "line 1: owner takes a panel defined above"},
+      {"panel P resource 1\ntab P_T\npage Q in P_T\npanel R resource 2 owner Q\n",
+       "line 4: owner takes a panel defined above"},
       // numbers that would overflow an int when loaded
       {"panel P resource 1\nnumeric P_N value 1e10\n", "line 2: value does not fit"},
       {"panel P resource 1\nnumeric P_N value nan\n", "line 2: value does not fit"},

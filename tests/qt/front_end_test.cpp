@@ -469,6 +469,25 @@ TEST_F(Table, TextCellSendsAnEventPerKeystrokeAndCommitsWhenDone) {
   EXPECT_EQ(Active(), MakePoint(1, 3));
 }
 
+// The column's limit is for typing: a longer text the program set is
+// edited whole, and typing makes it no longer.
+TEST_F(Table, CellEditorHoldsTheWholeTextTheProgramSet) {
+  SetTableCellVal(panel, table, MakePoint(1, 4), "abcd");  // the column takes 2 characters
+  ASSERT_TRUE(WaitUntil([&] { return view->model()->index(3, 0).data() == QStringLiteral("abcd"); }));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Center(1, 4));
+  auto* editor = view->viewport()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->text(), QStringLiteral("abcd"));
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  QTest::keyClicks(editor, QStringLiteral("x"));
+  std::string value;
+  GetTableCellVal(panel, table, MakePoint(1, 4), &value);
+  EXPECT_EQ(value, "cd");
+  EXPECT_EQ(editor->text(), QStringLiteral("cd"));
+}
+
 TEST_F(Table, CellEditorShowsTheColourTheProgramGivesTheCellWhileTyping) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Center(1, 1));
   auto* editor = view->viewport()->findChild<QLineEdit*>();
@@ -751,6 +770,54 @@ TEST_F(FrontEnd, APopupNeverHoldsAWorkerOnceTheEventLoopHasEnded) {
   auto late = std::async(std::launch::async, [] { return ConfirmPopup("Frage", "2"); });
   ASSERT_EQ(late.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(late.get(), 0);
+}
+
+// A program that is ending waits for its workers (Exit for the read-out),
+// keeping the window alive, and must never wait for a popup of theirs that
+// no one can answer then: once the ending begins, a popup another thread
+// asked for just before (still waiting for the event loop) or asks for
+// meanwhile is answered as closed at once, its text on stderr. The GUI
+// thread's own popups still show.
+TEST_F(FrontEnd, AnEndingProgramWaitsForNoPopupOfAnotherThread) {
+  QStringList shown;
+  QTimer answering;
+  QObject::connect(&answering, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->property("answered").toBool()) return;
+    box->setProperty("answered", true);
+    shown << box->text();
+    box->done(0);
+  });
+  answering.start(10);
+  std::future<int> before, during;
+  double waited = -1;
+  g_waiting_control = Id("FIX_BUTTON");
+  g_while_waiting = [&] {
+    before = std::async(std::launch::async, [] { return ConfirmPopup("Frage", "vorher"); });
+    platform::WaitKeepingAlive(0.3);
+    StopPopupsOfOtherThreads();
+    during = std::async(std::launch::async, [] { return ConfirmPopup("Frage", "danach"); });
+    auto start = std::chrono::steady_clock::now();
+    std::chrono::duration<double> since{};
+    while (!(Ready(before) && Ready(during)) && since.count() < 10) {
+      platform::WaitKeepingAlive(0.02);
+      since = std::chrono::steady_clock::now() - start;
+    }
+    waited = since.count();
+    MessagePopup("Ende", "eigene");
+  };
+  ::testing::internal::CaptureStderr();
+  QTest::mouseClick(Find<QPushButton>("FIX_BUTTON"), Qt::LeftButton);
+  std::string told = ::testing::internal::GetCapturedStderr();
+  g_while_waiting = nullptr;
+
+  EXPECT_LT(waited, 5.0) << "the wait for the workers ended with their popups answered";
+  ASSERT_TRUE(Ready(before) && Ready(during));
+  EXPECT_EQ(before.get(), 0);
+  EXPECT_EQ(during.get(), 0);
+  EXPECT_EQ(shown, QStringList{QStringLiteral("eigene")});
+  EXPECT_NE(told.find("Frage: vorher"), std::string::npos) << told;
+  EXPECT_NE(told.find("Frage: danach"), std::string::npos) << told;
 }
 
 TEST_F(FrontEnd, WaitCursorFromAnotherThread) {

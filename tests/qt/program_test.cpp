@@ -1,11 +1,13 @@
 // The whole program through the real Qt front end: its main thread runs the
 // event loop while a script works the real widgets, as a person would.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,88 @@ TEST(Program, TheLongestCommandShowsWholeInTheTable) {
       [&] {
         EXPECT_EQ(table->model()->index(0, 5).data().toString(), longest);
         EXPECT_EQ(TableProblems(), "");
+        QuitUserInterface(0);
+      });
+  script.Start([] { QuitUserInterface(1); });
+
+  char name[] = "ostrell-config";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(app_main(1, argv), 0);
+  EXPECT_TRUE(script.finished());
+  platform::ui::InstallFrontEnd(nullptr);
+}
+
+// The preview belongs to the main window, whose format rings change it: the
+// window system keeps it in front of the main window (transient for it),
+// with its own title and size.
+TEST(Program, ThePreviewIsAWindowOfTheMainWindow) {
+  testsupport::WorkDir dir;
+  platform::qt::InstallQtFrontEnd();
+  qttest::Script script;
+  script.Add(
+      "the main window", [] { return qttest::Window("MAINPANEL") != nullptr; },
+      [] { DisplayPanel(preview_panel); });
+  script.Add(
+      "the preview", [] { return qttest::Window("PREVIEWPANEL") != nullptr; },
+      [] {
+        QWidget* main = qttest::Window("MAINPANEL");
+        QWidget* preview = qttest::Window("PREVIEWPANEL");
+        ASSERT_NE(preview->windowHandle(), nullptr);
+        EXPECT_EQ(preview->windowHandle()->transientParent(), main->windowHandle());
+        EXPECT_EQ(preview->windowTitle(), QStringLiteral("Vorschau / Preview"));
+        EXPECT_EQ(preview->size(), QSize(800, 600));
+        QuitUserInterface(0);
+      });
+  script.Start([] { QuitUserInterface(1); });
+
+  char name[] = "ostrell-config";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(app_main(1, argv), 0);
+  EXPECT_TRUE(script.finished());
+  platform::ui::InstallFrontEnd(nullptr);
+}
+
+// An access point name longer than the entry lets anyone type, as a
+// configuration load sets it: the entry shows all of it, an edit keeps the
+// rest, and typing makes it no longer.
+TEST(Program, AModemTextLongerThanItsEntryTakesShowsWholeAndStaysWholeThroughAnEdit) {
+  testsupport::WorkDir dir;
+  platform::qt::InstallQtFrontEnd();
+  QLineEdit* apn = nullptr;
+  std::string loaded;
+  for (int i = 0; loaded.size() < 200; ++i) loaded += "apn" + std::to_string(i) + ".";
+  loaded.resize(200);
+  auto held = [] {
+    std::string text;
+    GetCtrlVal(tab_gsm, TAB_GSM_APN, &text);
+    return text;
+  };
+
+  qttest::Script script;
+  script.Add(
+      "the main window with the modem page",
+      [&] {
+        apn = Find<QLineEdit>("TAB_GSM_APN");
+        return qttest::Window("MAINPANEL") && apn && Find<QTabWidget>("MAINPANEL_TAB");
+      },
+      [&] {
+        SetCtrlVal(tab_gsm, TAB_GSM_ENABLE, 1);
+        CallCtrlCallback(tab_gsm, TAB_GSM_ENABLE, EVENT_COMMIT, 0, 0, nullptr);
+        SetCtrlVal(tab_gsm, TAB_GSM_APN, loaded);
+        Find<QTabWidget>("MAINPANEL_TAB")->setCurrentIndex(1);
+      });
+  script.Add(
+      "the access point name shown", [&] { return apn->isVisible() && apn->isEnabled(); },
+      [&] {
+        EXPECT_EQ(apn->text().toStdString(), loaded);
+        apn->setFocus();
+        QTest::keyClick(apn, Qt::Key_Home);
+        QTest::keyClick(apn, Qt::Key_Delete);
+        QTest::keyClick(apn, Qt::Key_Delete);
+        EXPECT_EQ(held(), loaded.substr(2)) << "an edit keeps the rest";
+        QTest::keyClicks(apn, QStringLiteral("x"));
+        EXPECT_EQ(held(), loaded.substr(2)) << "typing makes it no longer";
+        EXPECT_EQ(apn->text().toStdString(), held());
         QuitUserInterface(0);
       });
   script.Start([] { QuitUserInterface(1); });

@@ -1,7 +1,9 @@
 // A click on the real "Measure Battery Voltage!" button of the Qt window, with
 // the simulated logger on the selected COM port, shows the logger's voltage.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QPushButton>
@@ -10,11 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/main.h"
 #include "core/state.h"
+#include "core/texts.h"
+#include "platform/encoding.h"
 #include "platform/frontend.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/ui_model.h"
@@ -22,6 +28,7 @@
 #include "tests/sim/com_map.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/sim/logger_sim.h"
+#include "tests/support/env_var.h"
 #include "ui/Pendral_V2_6.h"
 
 namespace {
@@ -163,6 +170,87 @@ TEST(QtLoggerPage, TheWindowPaintsTheBusyTextAndTakesNoClickDuringAnExchange) {
   // Once the exchange is over, the button works again.
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(logger.Transcript().size(), 2u);
+  CloseWindow();
+}
+
+// The desktop's verdict on a workbook comes whenever its opener ends, from
+// the opener's watcher. When it comes during an operation on the window's
+// thread, its popup waits for the operation: a battery read from a logger
+// that answers late ends within its bound, then the popup shows, and the
+// workbook is gone.
+TEST(QtLoggerPage, APopupFromAnotherThreadWaitsUntilTheOperationHasEnded) {
+  namespace fs = std::filesystem;
+  sim::ComMapDir dir;
+  sim::LoggerSim logger;
+  ASSERT_TRUE(logger.ok());
+  logger.Set("battery", "12.47");
+  std::string error;
+  ASSERT_TRUE(logger.AddFault("delay:1.8@GetBatVoltage!", &error)) << error;
+  dir.Map(kPort, logger.device());
+  logger.Start();
+
+  // The desktop's opener, standing in: it finds no program for the workbook
+  // once the test says so (and gives up waiting after about ten seconds).
+  fs::path bin = dir.path() / "bin", go = dir.path() / "go";
+  fs::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\ni=0\nwhile [ ! -e '" << go.string()
+                                  << "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                  << "exit 4\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  testsupport::EnvVar path("PATH", bin.string() + ":/usr/bin:/bin");
+  testsupport::EnvVar cache("XDG_CACHE_HOME", (dir.path() / "cache").string());
+  auto workbooks = [&] {
+    std::error_code ec;
+    auto files = fs::directory_iterator(dir.path() / "cache" / "ostrell-config", ec);
+    return ec ? 0 : std::distance(files, fs::directory_iterator());
+  };
+
+  ShowLoggerPage();
+  GetPanelHandleFromTabPage(main_panel, MAINPANEL_TAB, 3, &tab_readout);
+  SetCtrlVal(tab_readout, TAB_READOUT_DATA, "12.03.2021 10:15:00,1.5,20.25\n");
+  CallCtrlCallback(tab_readout, TAB_READOUT_EXCEL, EVENT_COMMIT, 0, 0, nullptr);
+  ASSERT_EQ(workbooks(), 1);
+
+  QPushButton* button = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    button = Find<QPushButton>("TAB_MISC_READ_BATTERY");
+    return button && button->isVisible();
+  }, 10000));
+  auto* status = Find<QLabel>("MAINPANEL_STATUS_TEXT");
+  ASSERT_NE(status, nullptr);
+
+  // The opener fails as soon as the battery read waits for the logger.
+  QTimer failer;
+  QObject::connect(&failer, &QTimer::timeout, [&] {
+    if (status->text().startsWith(QStringLiteral("Communication"))) std::ofstream(go) << "";
+  });
+  failer.start(5);
+  bool batteryEnded = false, shownAfterIt = false;
+  QString told;
+  qttest::OnModal respond([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return;
+    shownAfterIt = batteryEnded;
+    told = box->text();
+    box->done(0);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(button, Qt::LeftButton);  // returns when the battery read has ended
+  qint64 took = clock.elapsed();
+  batteryEnded = true;
+  failer.stop();
+  int workbooksWhenItEnded = static_cast<int>(workbooks());
+
+  EXPECT_EQ(Find<QLineEdit>("TAB_MISC_BATTERY")->text(), QStringLiteral("12.47"));
+  // The logger's 1.8 s, within the link's own bound of 2 s for a reply; far
+  // less than a user takes to read and close a popup.
+  EXPECT_LT(took, 4000);
+  EXPECT_EQ(workbooksWhenItEnded, 0) << "the opener had failed during the battery read";
+  ASSERT_TRUE(WaitUntil([&] { return !told.isEmpty(); }, 10000)) << "the popup showed";
+  EXPECT_TRUE(shownAfterIt) << "the popup opened inside the battery read";
+  EXPECT_EQ(told.toStdString(), platform::text::Cp1252ToUtf8(texts::excel_start_failed.english));
+  EXPECT_EQ(workbooks(), 0);
   CloseWindow();
 }
 
