@@ -32,6 +32,16 @@ namespace {
 namespace fs = std::filesystem;
 using qttest::Find;
 
+// Runs the whole program while the script works its window; a step that never
+// comes ends it with status 1.
+void RunTheProgramWith(qttest::Script& script) {
+  script.Start([] { QuitUserInterface(1); });
+  char name[] = "ostrell-config";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(app_main(1, argv), 0);
+  EXPECT_TRUE(script.finished());
+}
+
 // What the layout check finds in the measurement table, one a line.
 std::string TableProblems() {
   QStringList found = layoutcheck::Problems(qttest::Window("MAINPANEL"));
@@ -76,12 +86,7 @@ TEST(Program, LanguageChosenInTheWindowIsSavedAtExit) {
                activeCell().data(Qt::BackgroundRole).value<QColor>() == QColor(0xE0, 0xE0, 0xE0);
       },
       [&] { QTest::mouseClick(Find<QPushButton>("MAINPANEL_EXIT"), Qt::LeftButton); });
-  script.Start([] { QuitUserInterface(1); });
-
-  char name[] = "ostrell-config";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(app_main(1, argv), 0);
-  EXPECT_TRUE(script.finished());
+  RunTheProgramWith(script);
   std::string state = dir.Read(kPanelStateFile);
   EXPECT_NE(state.find("\nMAINPANEL_LANGUAGE=1\n"), std::string::npos) << state;
   platform::ui::InstallFrontEnd(nullptr);
@@ -119,12 +124,7 @@ TEST(Program, TheLongestCommandShowsWholeInTheTable) {
         EXPECT_EQ(TableProblems(), "");
         QuitUserInterface(0);
       });
-  script.Start([] { QuitUserInterface(1); });
-
-  char name[] = "ostrell-config";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(app_main(1, argv), 0);
-  EXPECT_TRUE(script.finished());
+  RunTheProgramWith(script);
   platform::ui::InstallFrontEnd(nullptr);
 }
 
@@ -149,12 +149,7 @@ TEST(Program, ThePreviewIsAWindowOfTheMainWindow) {
         EXPECT_EQ(preview->size(), QSize(800, 600));
         QuitUserInterface(0);
       });
-  script.Start([] { QuitUserInterface(1); });
-
-  char name[] = "ostrell-config";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(app_main(1, argv), 0);
-  EXPECT_TRUE(script.finished());
+  RunTheProgramWith(script);
   platform::ui::InstallFrontEnd(nullptr);
 }
 
@@ -201,12 +196,7 @@ TEST(Program, AModemTextLongerThanItsEntryTakesShowsWholeAndStaysWholeThroughAnE
         EXPECT_EQ(apn->text().toStdString(), held());
         QuitUserInterface(0);
       });
-  script.Start([] { QuitUserInterface(1); });
-
-  char name[] = "ostrell-config";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(app_main(1, argv), 0);
-  EXPECT_TRUE(script.finished());
+  RunTheProgramWith(script);
   platform::ui::InstallFrontEnd(nullptr);
 }
 
