@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/regular_file.h"
+
 namespace platform {
 namespace {
 
@@ -215,21 +217,12 @@ bool AtomicFile::CreateTemporary(mode_t mode, bool exact, gid_t group) {
   return false;
 }
 
-// Non-blocking and without following a link, so that whatever took the
-// file's place since it was looked at cannot hang the save or send it
-// elsewhere; only a regular file is written.
+// Without following a link, so that whatever took the file's place since it
+// was looked at cannot send the save elsewhere, and only if it is a regular
+// file; secrets are not written into a file others may read.
 bool AtomicFile::OpenInPlace(bool ownerOnly) {
-  int fd = ::openat(folder_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int fd = OpenRegularFileAt(folder_, name_.c_str(), O_WRONLY | O_NOFOLLOW, 0, ownerOnly);
   if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  // Secrets are not written into a file others may read.
-  if (ok && ownerOnly && (st.st_mode & 077) != 0) ok = ::fchmod(fd, st.st_mode & 0600) == 0;
-  int flags = ok ? ::fcntl(fd, F_GETFL) : -1;
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return false;
-  }
   fd_ = fd;
   in_place_ = true;
   buffer_.reserve(kBufferSize);

@@ -5,7 +5,6 @@
 #include "platform/regular_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -375,16 +374,10 @@ int OpenFile(std::string_view path, int mode, int action, int type) {
     return Register(std::move(entry));
   }
   // A FIFO of that name cannot hang the caller; only plain files are accepted.
-  int fd = platform::OpenRegularFile(p.c_str(), flags, ownerOnly ? 0600 : 0666);
-  if (fd < 0) return -1;
   // A file that existed before keeps its mode through open(); a secret must
   // not stay readable by others because an older file was.
-  struct stat st {};
-  if (ownerOnly &&
-      (::fstat(fd, &st) != 0 || ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0600) != 0))) {
-    ::close(fd);
-    return -1;
-  }
+  int fd = platform::OpenRegularFile(p.c_str(), flags, ownerOnly ? 0600 : 0666, ownerOnly);
+  if (fd < 0) return -1;
   // fdopen must not truncate again; "wb" with fdopen does not.
   std::FILE* f = ::fdopen(fd, fmode);
   if (!f) {
