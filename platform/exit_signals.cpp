@@ -32,7 +32,7 @@ void OnExitSignal(int signo) {
     char byte = 1;
     // The pipe does not block: were it full, a byte is waiting there already.
     [[maybe_unused]] ssize_t written = ::write(g_pipe[1], &byte, 1);
-  } else {
+  } else if (signo == SIGINT) {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -41,6 +41,8 @@ void OnExitSignal(int signo) {
     // status that the signal itself gives, for the shell or session to see.
     ::raise(signo);
   }
+  // A repeated SIGTERM or SIGHUP is the same request again: a closing
+  // terminal sends its hang-up twice, to the job and through the shell.
   errno = savedErrno;
 }
 

@@ -12,8 +12,12 @@
 // its Escape key would, since a desktop that is ending has no one to answer
 // it. From the first signal on, popups are not shown but written to stderr.
 //
-// A second of these signals ends the process at once, as an uncaught one
-// would: whoever sends it no longer wants to wait for the exit.
+// Once the program is leaving, SIGTERM and SIGHUP change nothing: they are
+// the same request again (a terminal that closes sends its hang-up twice, to
+// the job and through its shell; a session manager repeats its SIGTERM), and
+// whoever means "now" sends SIGKILL. A SIGINT then, Ctrl+C pressed while the
+// program leaves, ends the process at once, as an uncaught one would: the
+// person at the terminal no longer wants to wait for the exit.
 //
 // A signal that was ignored when the catcher was made (a program started
 // with nohup, or in the background of a script) stays ignored. Only a front

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,7 +214,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, ReadOutSignal, ::testing::Values(SIGTERM, SIGH
                            return std::string(sigabbrev_np(info.param));
                          });
 
-TEST(ExitSignal, ASecondSignalWhileLeavingEndsTheProgramAtOnce) {
+// A signal that comes while the program leaves. A repeated SIGTERM or SIGHUP
+// is the same request (a closing terminal sends its hang-up twice, about a
+// millisecond apart): the exit runs to its end. Ctrl+C pressed again ends
+// the program at once.
+struct SecondSignal {
+  const char* name;
+  int first, second;
+  bool backToBack;  // else the second comes once the exit waits for the read-out
+  bool forces;
+};
+
+void PrintTo(const SecondSignal& c, std::ostream* os) { *os << c.name; }
+
+class ExitSignalAgain : public ::testing::TestWithParam<SecondSignal> {};
+
+TEST_P(ExitSignalAgain, RepeatsTheRequestOrForcesTheEnd) {
+  const SecondSignal& c = GetParam();
   testsupport::WorkDir dir;
   // The second chunk keeps the exit waiting for the read-out.
   Logger logger(dir, "delay:1.5@ReadFlash!#2");
@@ -222,17 +239,45 @@ TEST(ExitSignal, ASecondSignalWhileLeavingEndsTheProgramAtOnce) {
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.WaitForLine("reading")) << program.Said();
 
-  program.Signal(SIGTERM);
-  ASSERT_TRUE(program.WaitForLine("leaving")) << program.Said();
-  program.Signal(SIGTERM);
+  program.Signal(c.first);
+  if (c.backToBack) {
+    // Apart enough that the kernel delivers both, instead of merging the
+    // second into the first while that one is still pending.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } else {
+    ASSERT_TRUE(program.WaitForLine("leaving")) << program.Said();
+  }
+  program.Signal(c.second);
   auto status = program.WaitForEnd();
   ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
-  // Ended where it stood: the exit's own steps never came.
   auto requests = logger.Requests();
-  EXPECT_EQ(std::find(requests.begin(), requests.end(), "SetBaudrate!9600"), requests.end());
-  EXPECT_FALSE(fs::exists(dir.path() / kPanelStateFile));
+  bool switchedBack = std::find(requests.begin(), requests.end(), "SetBaudrate!9600") != requests.end();
+  if (c.forces) {
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.second) << *status;
+    // Ended where it stood: the exit's own steps never came.
+    EXPECT_FALSE(switchedBack);
+    EXPECT_FALSE(fs::exists(dir.path() / kPanelStateFile));
+    return;
+  }
+  EXPECT_TRUE(EndedNormally(status)) << program.Said() << dir.Read("program.err");
+  EXPECT_TRUE(switchedBack);
+  EXPECT_EQ(logger.sim.LoggerBaud(), 9600);
+  EXPECT_NE(StateFile(dir).find(kPortSaved), std::string::npos) << StateFile(dir);
+  // Saved whole: no temporary file of the save is left behind.
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ExitSignalAgain,
+    ::testing::Values(
+        SecondSignal{"HangUpTwiceFromAClosingTerminal", SIGHUP, SIGHUP, true, false},
+        SecondSignal{"TermAgainWhileLeaving", SIGTERM, SIGTERM, false, false},
+        SecondSignal{"HangUpWhileLeavingOnCtrlC", SIGINT, SIGHUP, false, false},
+        SecondSignal{"CtrlCAgainWhileLeaving", SIGINT, SIGINT, false, true},
+        SecondSignal{"CtrlCWhileLeavingOnTerm", SIGTERM, SIGINT, false, true}),
+    [](const ::testing::TestParamInfo<SecondSignal>& info) { return std::string(info.param.name); });
 
 TEST(ExitSignal, DuringAnOperationOnTheWindowsThreadLeavesAfterIt) {
   testsupport::WorkDir dir;
