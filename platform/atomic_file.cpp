@@ -136,6 +136,12 @@ void SyncFolderAt(int base, const std::string& folder) {
   ::close(fd);
 }
 
+// A mode for a file that cannot stand in its old group (see CreateTemporary).
+mode_t OutOfItsGroup(mode_t mode) {
+  mode_t others = mode & (mode >> 3) & 07;
+  return (mode & ~static_cast<mode_t>(077)) | others;
+}
+
 }  // namespace
 
 const char* SaveErrorName(SaveError error) {
@@ -190,7 +196,9 @@ AtomicFile::AtomicFile(std::string target, FileAccess access) : target_(std::mov
 // stands in the old file's group, so no one who could not read the old file
 // reads the new one, not even between create and rename. Where the group
 // cannot be given (its owner is no member of it), the group's bits are
-// dropped: the group the file lands in is not the one they were meant for.
+// dropped, since the group the file lands in is not the one they were meant
+// for; and "others" keep only what the old group had as well, since the old
+// group's members are "others" now (a file of mode 0604 kept them out).
 // Both steps are best effort: a file system may not keep them, and then the
 // file stays owner-only.
 bool AtomicFile::CreateTemporary(mode_t mode, bool exact, gid_t group) {
@@ -205,7 +213,7 @@ bool AtomicFile::CreateTemporary(mode_t mode, bool exact, gid_t group) {
         struct stat st {};
         bool inGroup = ::fstat(fd, &st) == 0 &&
                        (st.st_gid == group || ::fchown(fd, static_cast<uid_t>(-1), group) == 0);
-        ::fchmod(fd, inGroup ? mode : mode & ~static_cast<mode_t>(070));
+        ::fchmod(fd, inGroup ? mode : OutOfItsGroup(mode));
       }
       fd_ = fd;
       temporary_ = std::move(candidate);

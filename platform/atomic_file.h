@@ -19,8 +19,10 @@
 //   lands in the folder that was looked at, whatever is renamed meanwhile.
 // - A file that exists keeps its permission bits (set-id bits are dropped)
 //   and, where the process may give it, its group; where it may not, the
-//   group's bits are dropped, so the new file is never readable by anyone who
-//   could not read the old one (the temporary file is owner-only until then).
+//   group's bits are dropped and others keep only what the old group had too
+//   (its members are others now), so the new file is never readable by
+//   anyone who could not read the old one (the temporary file is owner-only
+//   until then).
 //   An OwnerOnly file keeps them only as far as they are within 0600. A new
 //   file gets the access's mode below. A file the process may not write (mode, owner) is refused as
 //   SAVE_CREATE_FAILED (EACCES) and kept, as opening it for writing would

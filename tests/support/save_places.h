@@ -170,6 +170,26 @@ inline const std::vector<SavePlace>& SavePlaces() {
        },
        .chosen = "own/data", .asUser = true, .asRoot = true, .file = "own/data",
        .sharedMode = 0600, .ownerOnlyMode = 0600, .endsInGroup = kUser},
+      // Nor may it let that group's members read it as "others" when the old
+      // file kept them out; "others" keep what both they and the group had.
+      {.name = "GroupKeptOutTheSaverIsNoMemberOf",
+       .make = [](const fs::path& d) {
+         fs::create_directory(d / "own");
+         Put(d / "own/data", kOld, 0604);
+         GiveToUser(d / "own");
+         EXPECT_EQ(::chown((d / "own/data").c_str(), kUser, kOtherGroup), 0);
+       },
+       .chosen = "own/data", .asUser = true, .asRoot = true, .file = "own/data",
+       .sharedMode = 0600, .ownerOnlyMode = 0600, .endsInGroup = kUser},
+      {.name = "ReadableByAllTheSaverIsNoMemberOf",
+       .make = [](const fs::path& d) {
+         fs::create_directory(d / "own");
+         Put(d / "own/data", kOld, 0644);
+         GiveToUser(d / "own");
+         EXPECT_EQ(::chown((d / "own/data").c_str(), kUser, kOtherGroup), 0);
+       },
+       .chosen = "own/data", .asUser = true, .asRoot = true, .file = "own/data",
+       .sharedMode = 0604, .ownerOnlyMode = 0600, .endsInGroup = kUser},
       {.name = "ReadableByAll",
        .make = [](const fs::path& d) { Put(d / "data", kOld, 0664); },
        .chosen = "data", .file = "data", .sharedMode = 0664, .ownerOnlyMode = 0600},
