@@ -1,5 +1,6 @@
 #include "platform/desktop_open.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -183,8 +184,23 @@ OpenResult OpenWithDesktop(const std::string& path, std::function<void()> failed
   if (!watch.Ready()) return OPEN_NO_OPENER;
   std::string program = kOpener;
   char* argv[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+  // The opener tells at length what it tried on the way (a dozen lines of
+  // "x-www-browser: not found" where no program takes the file), and the
+  // program it starts may talk as well: none of that is the program's own
+  // output, and neither may wait for a line from the program's terminal.
+  // How it ended is all that is told, by `failed`.
+  posix_spawn_file_actions_t quiet;
+  if (::posix_spawn_file_actions_init(&quiet) != 0) return OPEN_NO_OPENER;
+  bool ready = true;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    ready = ready && ::posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null",
+                                                        fd == STDIN_FILENO ? O_RDONLY : O_WRONLY,
+                                                        0) == 0;
+  }
   pid_t pid = -1;
-  if (::posix_spawnp(&pid, kOpener, nullptr, nullptr, argv, environ) != 0) return OPEN_NO_OPENER;
+  bool started = ready && ::posix_spawnp(&pid, kOpener, &quiet, nullptr, argv, environ) == 0;
+  ::posix_spawn_file_actions_destroy(&quiet);
+  if (!started) return OPEN_NO_OPENER;
   watch.Watch(pid, std::move(failed));
   return OPEN_OK;
 }

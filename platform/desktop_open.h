@@ -3,7 +3,9 @@
 // `xdg-open`, found on PATH.
 //
 // The opener is started directly with the path as its one argument, never
-// through a shell, so no character of the path can change what runs. How
+// through a shell, so no character of the path can change what runs. Its
+// input and output are /dev/null: what it and the program it starts print
+// on the way is not the program's to show. How
 // long it runs varies by desktop and by load: some openers hand the document
 // over and end at once, some take seconds to find that no program takes it,
 // others run the chosen program in the foreground until it closes. No fixed

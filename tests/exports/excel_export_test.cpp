@@ -345,6 +345,25 @@ TEST_F(ExcelExport, NoDataNoOpenerOrOpenerFailing) {
   }
 }
 
+// The desktop's opener tells at length what it tried ("x-www-browser: not
+// found" and more); none of it reaches the program's own output, and it
+// waits on no input of the program's terminal.
+TEST_F(ExcelExport, TheOpenersOwnOutputStaysOutOfTheProgramsOwn) {
+  const fs::path where = bin / "where";
+  // Read in a command substitution, whose own output does not change the
+  // stand-in's.
+  InstallOpener("w=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\nprintf '%s\\n' \"$w\" > '" +
+                where.string() + "'\necho 'x-www-browser: not found' >&2\nexit 3");
+  Start(1);
+  Export("t,1\r\n");
+  AwaitOpeners(1);
+  std::ifstream in(where);
+  std::vector<std::string> streams;
+  for (std::string l; std::getline(in, l);) streams.push_back(l);
+  EXPECT_EQ(streams, std::vector<std::string>(3, "/dev/null"));
+  EXPECT_EQ(Messages().size(), 1u) << "the failure is still told";
+}
+
 // The opener is judged by how it ends, however long that takes: an exit with
 // an error, even after seconds (a busy desktop that finds no program), is
 // told and takes the workbook away; an exit without error, or an opener that
