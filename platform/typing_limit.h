@@ -8,7 +8,9 @@
 // longer than the limit.
 //
 // The model applies the rule to each text a front end reports
-// (platform/ui_dispatch.h). A pure function, safe on any thread.
+// (platform/ui_dispatch.h), the Qt entry to each edit before it shows it
+// (platform/qt/entry_edit.h): both keep the same text. A pure function, safe
+// on any thread.
 #pragma once
 
 #include <cstddef>
