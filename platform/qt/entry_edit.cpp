@@ -62,6 +62,9 @@ void EntryEdit::ShowText(const QString& text) {
   // Not left to Remember: a view blocks the field's signals while it shows
   // the model.
   before_ = text;
+  // Qt puts the cursor at the end, which shows a long text's end; the
+  // program's texts read from their beginning, as every label does.
+  setCursorPosition(0);
 }
 
 void EntryEdit::Remember(const QString& text) {

@@ -291,6 +291,26 @@ TEST_F(FrontEnd, WhatTheUserInsertsKeepsToTheEntrysLimit) {
   }
 }
 
+// A text longer than its field reads from its beginning, as a label does;
+// the user's place in it stays when the program sets the text it holds.
+TEST_F(FrontEnd, AProgramTextLongerThanItsFieldShowsItsBeginning) {
+  auto* edit = Find<QLineEdit>("FIX_APN");
+  ASSERT_TRUE(edit);
+  const std::string text = "begin" + std::string(195, '.');
+  SetCtrlVal(panel, Id("FIX_APN"), text);
+  ASSERT_TRUE(WaitUntil([&] { return edit->text().toStdString() == text; }));
+  edit->repaint();  // a line editor scrolls its text to the cursor as it paints
+  EXPECT_EQ(edit->cursorPosition(), 0);
+  QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_TRUE(edit->rect().contains(cursor.center())) << "the first character's place in sight";
+
+  edit->setCursorPosition(120);
+  SetCtrlVal(panel, Id("FIX_APN"), text);
+  SetCtrlAttribute(panel, Id("FIX_APN"), ATTR_TEXT_BGCOLOR, VAL_RED);
+  ASSERT_TRUE(WaitUntil([&] { return edit->palette().color(QPalette::Base) == Qt::red; }));
+  EXPECT_EQ(edit->cursorPosition(), 120);
+}
+
 // Where a check box or radio button takes a click: on its indicator.
 QPoint Box(QWidget* w) { return {8, w->height() / 2}; }
 
