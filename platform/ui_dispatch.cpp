@@ -1,9 +1,9 @@
 #include "platform/ui_dispatch.h"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/frontend.h"
+#include "platform/typing_limit.h"
 #include "platform/ui_model.h"
 
 namespace platform::ui {
@@ -41,15 +41,6 @@ bool Dropped(int panel, int control) {
   if (t_callbackDepth == 0) return false;
   WithModel([&](Model& m) { m.Touch(panel, control); });
   return true;
-}
-
-// An entry's limit is for typing. A text the program set longer than that (a
-// configuration load takes what its file holds) stays whole through an edit,
-// which may leave it as long as it was but never longer.
-void KeepToTheLimit(std::string* typed, int limit, std::size_t before) {
-  if (limit < 0) return;
-  std::size_t most = std::max(static_cast<std::size_t>(limit), before);
-  if (typed->size() > most) typed->resize(most);
 }
 
 }  // namespace
@@ -106,8 +97,7 @@ bool UserTypeText(int panel, int control, std::string_view text) {
   bool ok = WithModel([&](Model& m) {
     Target t;
     if (Resolve(m, panel, control, &t) != 0 || t.control->kind != Kind::String) return false;
-    std::string v(text);
-    KeepToTheLimit(&v, t.control->max_length, t.control->text.size());
+    std::string v = KeepToTheLimit(t.control->text, text, t.control->max_length).text;
     // The widget shows what the user typed already; only a cut must flow back.
     if (v != text) m.Touch(panel, control);
     t.control->text = std::move(v);
@@ -139,9 +129,7 @@ bool UserEditCell(int panel, int control, Point cell, std::string_view text) {
     TableData& tb = *t.control->table;
     if (!tb.ValidCell(cell)) return false;
     std::string& value = tb.rows[cell.y - 1][cell.x - 1].value;
-    std::string v(text);
-    KeepToTheLimit(&v, tb.columns[cell.x - 1].max_length, value.size());
-    value = std::move(v);
+    value = KeepToTheLimit(value, text, tb.columns[cell.x - 1].max_length).text;
     tb.active = cell;
     m.Touch(panel, control);
     return true;

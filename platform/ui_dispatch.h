@@ -32,8 +32,10 @@ bool CallbackRunning();
 // EVENT_VAL_CHANGED per edit and EVENT_COMMIT when the edit is done. Each
 // returns false when it was dropped (a callback runs on this thread, or the
 // control is gone), so a view shows the model's value again. A typed text
-// (an entry's, a cell's) keeps to the maximum entry length, except that one
-// the program set longer stays as long as it was: typing never lengthens it.
+// (an entry's, a cell's) keeps to the maximum entry length as
+// platform/typing_limit.h says: what the user inserts never leaves the text
+// longer than that, while a longer text the program set keeps the rest of it
+// through an edit that only removes characters.
 bool UserPress(int panel, int control);                         // button
 bool UserSetInt(int panel, int control, int value);             // ring, check box, radio, numeric
 bool UserSetDouble(int panel, int control, double value);

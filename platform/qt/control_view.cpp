@@ -22,7 +22,6 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/qt/cp1252_validator.h"
 #include "platform/qt/entry_edit.h"
 #include "platform/qt/panel_view.h"
 #include "platform/qt/qt_text.h"
@@ -193,7 +192,6 @@ class StringView final : public ControlView {
  public:
   StringView(PanelView& panel, const ControlState& s) : ControlView(panel, s) {
     edit_ = new EntryEdit(panel.canvas());
-    edit_->setValidator(new Cp1252Validator(edit_));
     SetField(edit_);
     ViewHost* host = &panel.host();
     QObject::connect(edit_, &QLineEdit::textEdited, edit_,

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 
-#include "platform/qt/cp1252_validator.h"
 #include "platform/qt/entry_edit.h"
 #include "platform/qt/panel_view.h"
 #include "platform/qt/qt_text.h"
@@ -357,7 +356,6 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   if (type != VAL_CELL_STRING) return nullptr;
   auto* edit = new EntryEdit(parent);
   edit->setFrame(false);
-  edit->setValidator(new Cp1252Validator(edit));
   edit->SetTypingLimit(index.data(TableAdapter::MaxLengthRole).toInt());
   text_editor_ = edit;
   text_index_ = index;

@@ -5,13 +5,18 @@
 #include <QAbstractItemView>
 #include <QTreeView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -200,6 +205,110 @@ TEST_F(FrontEnd, MaskedEntryShowsNoTextAndKeepsToItsLength) {
   QTest::keyClicks(edit, QStringLiteral("1234567890"));
   EXPECT_EQ(Text("FIX_SECRET"), "12345678");
   EXPECT_FALSE(edit->displayText().contains(QLatin1Char('1')));
+}
+
+// The limit (FIX_APN takes 75, FIX_SECRET 8) is for typing: a longer text
+// the program set stays whole until the user removes from it, and whatever
+// the user inserts, whichever way, leaves no more than the limit. The field
+// and the model keep the same text.
+TEST_F(FrontEnd, WhatTheUserInsertsKeepsToTheEntrysLimit) {
+  enum class How { Key, Paste, InputMethod, Drop, DeleteAndUndo };
+  struct Case {
+    const char* what;
+    const char* control;
+    std::string program;
+    int selectFrom, selectLength;  // no selection: the cursor at selectFrom
+    How how;
+    std::string input;
+    std::string kept;
+  };
+  auto many = [](int count, char c) { return std::string(static_cast<std::size_t>(count), c); };
+  const Case cases[] = {
+      {"a paste into an empty field stops at the limit", "FIX_APN", "", 0, 0, How::Paste,
+       many(100, 'b'), many(75, 'b')},
+      {"a paste over a whole longer program text keeps to the limit", "FIX_APN", many(200, 'a'),
+       0, 200, How::Paste, many(100, 'b'), many(75, 'b')},
+      {"a paste takes what fits beside the rest of the text", "FIX_APN", many(200, 'a'), 0, 140,
+       How::Paste, many(30, 'b'), many(15, 'b') + many(60, 'a')},
+      {"a selection replaced by a key that does not fit stays removed", "FIX_APN",
+       many(200, 'a'), 0, 10, How::Key, "x", many(190, 'a')},
+      {"a key that inserts nothing is refused", "FIX_APN", many(200, 'a'), 0, 0, How::Key, "x",
+       many(200, 'a')},
+      {"an input method's text keeps to the limit", "FIX_APN", many(74, 'a'), 74, 0,
+       How::InputMethod, "xyz", many(74, 'a') + "x"},
+      {"a drop keeps to the limit", "FIX_APN", many(74, 'a'), 0, 0, How::Drop, "xyz",
+       "x" + many(74, 'a')},
+      {"undo puts back no more than the limit", "FIX_APN", many(200, 'a'), 0, 0,
+       How::DeleteAndUndo, "", many(199, 'a')},
+      {"a masked entry keeps to its limit too", "FIX_SECRET", "1234567890", 0, 10, How::Paste,
+       "abcdefghij", "abcdefgh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = Find<QLineEdit>(c.control);
+    ASSERT_TRUE(edit);
+    SetCtrlVal(panel, Id(c.control), c.program);
+    ASSERT_TRUE(WaitUntil([&] { return edit->text().toStdString() == c.program; }));
+    if (c.selectLength > 0) {
+      edit->setSelection(c.selectFrom, c.selectLength);
+    } else {
+      edit->setCursorPosition(c.selectFrom);
+    }
+    QString input = QString::fromStdString(c.input);
+    switch (c.how) {
+      case How::Key:
+        qttest::Type(edit, input);
+        break;
+      case How::Paste:
+        QGuiApplication::clipboard()->setText(input);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        break;
+      case How::InputMethod: {
+        QInputMethodEvent commit;
+        commit.setCommitString(input);
+        QCoreApplication::sendEvent(edit, &commit);
+        break;
+      }
+      case How::Drop: {
+        QMimeData dragged;
+        dragged.setText(input);
+        edit->repaint();  // the field scrolls to its cursor, before the first character
+        QPoint start(1, edit->height() / 2);
+        // Qt hands a drop to the widget that took the drag's entry.
+        QDragEnterEvent enter(start, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &enter);
+        QDropEvent drop(start, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &drop);
+        break;
+      }
+      case How::DeleteAndUndo:
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        break;
+    }
+    EXPECT_EQ(edit->text().toStdString(), c.kept);
+    EXPECT_EQ(Text(c.control), c.kept);
+  }
+}
+
+// A text longer than its field reads from its beginning, as a label does;
+// the user's place in it stays when the program sets the text it holds.
+TEST_F(FrontEnd, AProgramTextLongerThanItsFieldShowsItsBeginning) {
+  auto* edit = Find<QLineEdit>("FIX_APN");
+  ASSERT_TRUE(edit);
+  const std::string text = "begin" + std::string(195, '.');
+  SetCtrlVal(panel, Id("FIX_APN"), text);
+  ASSERT_TRUE(WaitUntil([&] { return edit->text().toStdString() == text; }));
+  edit->repaint();  // a line editor scrolls its text to the cursor as it paints
+  EXPECT_EQ(edit->cursorPosition(), 0);
+  QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_TRUE(edit->rect().contains(cursor.center())) << "the first character's place in sight";
+
+  edit->setCursorPosition(120);
+  SetCtrlVal(panel, Id("FIX_APN"), text);
+  SetCtrlAttribute(panel, Id("FIX_APN"), ATTR_TEXT_BGCOLOR, VAL_RED);
+  ASSERT_TRUE(WaitUntil([&] { return edit->palette().color(QPalette::Base) == Qt::red; }));
+  EXPECT_EQ(edit->cursorPosition(), 120);
 }
 
 // Where a check box or radio button takes a click: on its indicator.
@@ -470,7 +579,7 @@ TEST_F(Table, TextCellSendsAnEventPerKeystrokeAndCommitsWhenDone) {
 }
 
 // The column's limit is for typing: a longer text the program set is
-// edited whole, and typing makes it no longer.
+// edited whole, and what the user inserts keeps to the limit, as in an entry.
 TEST_F(Table, CellEditorHoldsTheWholeTextTheProgramSet) {
   SetTableCellVal(panel, table, MakePoint(1, 4), "abcd");  // the column takes 2 characters
   ASSERT_TRUE(WaitUntil([&] { return view->model()->index(3, 0).data() == QStringLiteral("abcd"); }));
@@ -486,6 +595,15 @@ TEST_F(Table, CellEditorHoldsTheWholeTextTheProgramSet) {
   GetTableCellVal(panel, table, MakePoint(1, 4), &value);
   EXPECT_EQ(value, "cd");
   EXPECT_EQ(editor->text(), QStringLiteral("cd"));
+
+  SetTableCellVal(panel, table, MakePoint(1, 4), "abcd");
+  ASSERT_TRUE(WaitUntil([&] { return editor->text() == QStringLiteral("abcd"); }));
+  editor->selectAll();
+  QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+  QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+  GetTableCellVal(panel, table, MakePoint(1, 4), &value);
+  EXPECT_EQ(value, "xy");
+  EXPECT_EQ(editor->text(), QStringLiteral("xy"));
 }
 
 TEST_F(Table, CellEditorShowsTheColourTheProgramGivesTheCellWhileTyping) {
