@@ -12,7 +12,11 @@ if ! command -v mawk >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends mawk
 fi
 build="${BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A new folder is made for Ninja, as scripts/build-common.sh makes build/; one
+# configured before keeps the generator it has.
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_exports
 "$build/bin/bench_exports" --uir "$root/ui/Pendral_V2_6.uir" --mawk "$(command -v mawk)" \
   --runs "${1:-5}"

@@ -3,7 +3,7 @@
 # and only those that are missing.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev libxkbcommon-dev fonts-dejavu-core qt6-translations-l10n
   libxlsxwriter-dev xdg-utils
