@@ -22,7 +22,15 @@
 // that writes byte by byte: the line sets the pace, and the program's
 // processor time shows whether it sleeps through it.
 //
-//   ostrell-readout-bench [bytes] [runs] [paced|paced-bytes]   (default 1048576, 5)
+// The memory holds lines of a time stamp and four values (44 bytes); "short"
+// fills it with the shortest lines a logger writes, a time stamp and one
+// value ("01.02.2026 12:00:00,5" and CR LF, 23 bytes), the most lines the
+// view must index for its size. The memory's size in the flash status is the
+// bytes served, or 4 MiB if they are fewer, so that the read-out believes all
+// of them.
+//
+//   ostrell-readout-bench [bytes] [runs] [paced|paced-bytes] [short]
+//                                                      (default 1048576, 5)
 //
 // Headless (the model without a window), the read-out on its real timer
 // thread, the simulator on a thread of this process. The processor time is
@@ -62,6 +70,25 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPort = 3;
 constexpr std::size_t kFrameBytes = 13;  // a frame's bytes around its text
 constexpr double kPauses = 0.3;          // before the first three requests
+constexpr std::size_t kLoggerMemory = 4 << 20;
+
+// Lines of a logger with one sensor, one a minute: "DD.MM.YYYY hh:mm:ss,v"
+// and CR LF, 23 bytes each.
+std::string ShortLineImage(std::size_t bytes) {
+  using namespace std::chrono;
+  std::string image;
+  image.reserve(bytes + 32);
+  for (long minute = 0; image.size() < bytes; ++minute) {
+    year_month_day day{sys_days{year{2026} / February / 1} + days{minute / (24 * 60)}};
+    char line[32];
+    std::snprintf(line, sizeof line, "%02u.%02u.%04d %02ld:%02ld:00,%ld\r\n",
+                  static_cast<unsigned>(day.day()), static_cast<unsigned>(day.month()),
+                  static_cast<int>(day.year()), minute / 60 % 24, minute % 60, minute % 10);
+    image += line;
+  }
+  image.resize(bytes);
+  return image;
+}
 
 double LineSeconds(std::size_t textBytes, long baud) {
   return static_cast<double>(textBytes + kFrameBytes) * 10.0 / static_cast<double>(baud);
@@ -141,7 +168,9 @@ void CountingLogger(sim::LoggerSim& logger, const std::string& image, bool paced
   });
   logger.SetHandler("GetFlashStatus!",
                     [answer, n = image.size()](sim::LoggerSim& s, std::string_view a) {
-                      return answer("GetFlashStatus!", a, "4194304," + std::to_string(n), s);
+                      std::size_t total = std::max(n, kLoggerMemory);
+                      return answer("GetFlashStatus!", a,
+                                    std::to_string(total) + "," + std::to_string(n), s);
                     });
   logger.SetHandler("ReadFlash!", [answer, &image](sim::LoggerSim& s, std::string_view a) {
     std::size_t offset = std::stoul(std::string(a));
@@ -214,10 +243,21 @@ double Median(std::vector<double> v) {
 int main(int argc, char* argv[]) {
   std::size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1u << 20;
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  const std::string mode = argc > 3 ? argv[3] : "";
-  const sim::Pacing pacing = mode == "paced"         ? sim::Pacing::line
-                             : mode == "paced-bytes" ? sim::Pacing::byte_by_byte
-                                                     : sim::Pacing::none;
+  sim::Pacing pacing = sim::Pacing::none;
+  bool shortLines = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "paced") {
+      pacing = sim::Pacing::line;
+    } else if (word == "paced-bytes") {
+      pacing = sim::Pacing::byte_by_byte;
+    } else if (word == "short") {
+      shortLines = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [bytes] [runs] [paced|paced-bytes] [short]\n", argv[0]);
+      return 2;
+    }
+  }
   const bool paced = pacing != sim::Pacing::none;
 
   sim::ComMapDir dir;
@@ -226,7 +266,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "no pseudo-terminal\n");
     return 1;
   }
-  const std::string image = sim::GeneratedFlashImage(1, bytes);
+  const std::string image = shortLines ? ShortLineImage(bytes) : sim::GeneratedFlashImage(1, bytes);
   dir.Map(kPort, logger.device());
   logger.SetPacing(pacing);
   logger.Start();
@@ -289,7 +329,10 @@ int main(int argc, char* argv[]) {
   DiscardAsyncTimer(readout_timer);
   logger.Stop();
 
-  std::printf("read-out of %zu bytes, %d runs:\n", bytes, runs);
+  std::printf("read-out of %zu bytes in lines of %s, %d runs:\n", bytes,
+              shortLines ? "23 bytes (a time stamp and one value)"
+                         : "44 bytes (a time stamp and four values)",
+              runs);
   std::printf("  floor on a real line (every frame at its rate + 3 x 0.1 s): %.3f s\n",
               Median(floors));
   std::printf("  run against %s: median %.3f s, min %.3f, max %.3f\n",

@@ -9,7 +9,9 @@
 //   ostrell-readout-qt-bench [bytes] [runs]     (default 16777216, 3)
 //
 // The simulator runs as a process of its own (ostrell-logger-sim), so the
-// memory figure is the program's alone. Each run is a fresh process of this
+// memory figure is the program's alone. Its memory's size in the flash status
+// is the bytes given, or 4 MiB if they are fewer, so that the read-out
+// believes all of them. Each run is a fresh process of this
 // program, started by the first one, so that each peak is its own. Without a
 // display it renders offscreen.
 #include <QApplication>
@@ -49,6 +51,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kPort = 5;
+constexpr std::size_t kLoggerMemory = 4 << 20;
 
 // The GUI thread's own processor time: a gap on a busy machine is partly
 // time spent waiting for a processor, which this leaves out.
@@ -186,7 +189,9 @@ int main(int argc, char* argv[]) {
   fs::create_directories(scratch);
   fs::current_path(scratch);
 
-  pid_t sim = Spawn({OSTRELL_SIM, "--set", "flash_used=" + std::to_string(bytes), "--path-file",
+  std::size_t total = std::max(bytes, kLoggerMemory);
+  pid_t sim = Spawn({OSTRELL_SIM, "--set", "flash_used=" + std::to_string(bytes), "--set",
+                     "flash_total=" + std::to_string(total), "--path-file",
                      (scratch / "device").string()},
                     "sim-messages.txt");
   std::string device;

@@ -46,8 +46,14 @@ bool TextBoxData::TakeRoom(std::size_t bytes, std::size_t lines, Room* room) {
 
 bool TextBoxData::MakeRoom(std::string_view t, Room* room) {
   std::size_t bytes = text.size() + t.size();
-  std::size_t lines = line_starts.size() + 1;
-  for (char c : t) lines += c == '\n';
+  // The starts that Append pushes, no more: one counted for an append that
+  // continues a line, as most chunks do, would make the last chunk of a
+  // reservation made to the line grow the index.
+  std::size_t lines = line_starts.size();
+  if (!t.empty()) {
+    lines += text.empty() || text.back() == '\n';
+    lines += static_cast<std::size_t>(std::count(t.begin(), t.end() - 1, '\n'));
+  }
   if (TakeRoom(bytes, lines, room)) return true;
   // Doubled, and every page written ahead of the appends that follow.
   if (room->text_bytes) room->text_bytes = std::max(bytes, 2 * text.capacity());
@@ -61,7 +67,8 @@ bool TextBoxData::Reserve(std::size_t bytes, Room* room) {
   // A size someone claims is no reason to take gigabytes: past the cap the
   // text grows as it arrives.
   bytes = std::min(bytes, kLargestTextBoxReservation);
-  if (TakeRoom(bytes, bytes / 32 + 1, room)) return true;
+  // A start in every kShortestLoggerLine bytes, and one for a last line cut short.
+  if (TakeRoom(bytes, bytes / kShortestLoggerLine + 1, room)) return true;
   room->text_written = text.size();
   room->lines_written = line_starts.size();
   return false;

@@ -14,8 +14,16 @@ namespace platform::ui {
 // The most a text box reserves ahead: four times the largest text the
 // program's boxes are measured with (16 MiB), so no real text outgrows it,
 // while a size claimed in gigabytes costs at most this much address space and
-// a quarter more for the line index (and no memory until text arrives).
+// about a third more (22 MiB) for the line index (and no memory until text
+// arrives).
 inline constexpr std::size_t kLargestTextBoxReservation = 64 << 20;
+
+// The shortest line a logger writes: a time stamp and one value,
+// "DD.MM.YYYY hh:mm:ss,v" and CR LF. A reservation indexes a line for every
+// so many bytes, so that a read-out from a logger with one sensor fills its
+// index no sooner than its text; a text of shorter lines grows the index as
+// it arrives.
+inline constexpr std::size_t kShortestLoggerLine = 23;
 
 struct TextBoxData {
   std::string text;
@@ -40,9 +48,10 @@ struct TextBoxData {
   // false, with the sizes that `room` must be prepared for.
   bool MakeRoom(std::string_view t, Room* room);
   // The same for a text of `bytes` bytes in all (at most
-  // kLargestTextBoxReservation) and lines of some 32 bytes: appends up to
-  // that size need no room. The new buffers' pages are left to the appends
-  // that fill them, so a reservation costs only what arrives.
+  // kLargestTextBoxReservation) and lines of at least kShortestLoggerLine
+  // bytes: appends up to that size need no room. The new buffers' pages are
+  // left to the appends that fill them, so a reservation costs only what
+  // arrives.
   bool Reserve(std::size_t bytes, Room* room);
   int LineCount() const;
   std::string Line(int index) const;

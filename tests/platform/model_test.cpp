@@ -214,26 +214,40 @@ TEST_F(ModelTest, TextBoxToldItsSizeTakesTheWholeTextWithoutGrowing) {
       return m.FindPanel(panel)->Find(LOG)->textbox->MakeRoom(piece, &none);
     });
   };
-  // What a box holds already stays when its room is made.
-  std::string want = "erste Zeile\n";
-  ResetTextBox(panel, LOG, want);
-  constexpr int kBytes = 1 << 20;
-  ASSERT_EQ(ReserveTextBox(panel, LOG, kBytes), 0);
-  std::string data;
-  while (want.size() + data.size() < kBytes) {
-    data += "01.01.2024 00:15:00,1.52,20.25,13.40,0.045\r\n";
+  struct Case {
+    const char* lines;
+    std::string_view line;
+  } cases[] = {
+      {"of a time stamp and four values", "01.01.2024 00:15:00,1.52,20.25,13.40,0.045\r\n"},
+      // The most lines a logger fills its memory with, the index's worst case.
+      {"of a time stamp and one value", "01.02.2026 12:00:00,5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    // A box that never grew, as in the first read-out after the start.
+    DiscardPanel(panel);
+    panel = LoadPanel(0, "small.uir", 1);
+    ASSERT_GT(panel, 0);
+    // What a box holds already stays when its room is made.
+    std::string want(c.line);
+    ResetTextBox(panel, LOG, want);
+    constexpr int kBytes = 1 << 20;
+    ASSERT_EQ(ReserveTextBox(panel, LOG, kBytes), 0);
+    std::string data;
+    while (want.size() + data.size() < kBytes) data += c.line;
+    data.resize(kBytes - want.size());
+    // In chunks of a read-out, which end mid-line.
+    for (std::size_t at = 0; at < data.size(); at += 65535) {
+      std::string_view chunk = std::string_view(data).substr(at, 65535);
+      ASSERT_TRUE(fits(chunk)) << "the chunk at " << at << " needs room";
+      SetCtrlVal(panel, LOG, chunk);
+    }
+    want += data;
+    std::string got;
+    GetCtrlVal(panel, LOG, &got);
+    EXPECT_TRUE(got == want);
+    EXPECT_FALSE(fits("x")) << "one byte more than reserved grows the box as before";
   }
-  data.resize(kBytes - want.size());
-  for (std::size_t at = 0; at < data.size(); at += 65535) {
-    std::string_view chunk = std::string_view(data).substr(at, 65535);
-    ASSERT_TRUE(fits(chunk)) << "the chunk at " << at << " needs room";
-    SetCtrlVal(panel, LOG, chunk);
-  }
-  want += data;
-  std::string got;
-  GetCtrlVal(panel, LOG, &got);
-  EXPECT_TRUE(got == want);
-  EXPECT_FALSE(fits("x")) << "one byte more than reserved grows the box as before";
 
   // A claim of gigabytes reserves no more than the cap.
   ResetTextBox(panel, LOG, "");
