@@ -92,6 +92,7 @@ int platform::ui::BuildPanel(const platform::uir::ResourceFile& res, int resourc
       p.parent = parentHandle;
       p.parent_control = parentControl;
       p.owner = d.owner;
+      p.clear_of = d.clear_of;
       p.callback_name = d.callback;
       if (!d.callback.empty()) p.callback = FindPanelCallback(d.callback);
       for (const auto& cd : d.controls) p.controls.push_back(MakeControl(cd));

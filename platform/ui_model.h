@@ -79,6 +79,7 @@ struct Panel {
   int parent = 0;          // tab pages: the panel of the tab control
   int parent_control = 0;
   std::string owner;       // the panel, by name, whose window owns this one's
+  std::vector<std::string> clear_of;  // controls, by name, its window opens clear of
   std::string callback_name;
   PanelCallbackPtr callback = nullptr;
   std::vector<Control> controls;  // in resource order

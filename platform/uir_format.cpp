@@ -158,6 +158,15 @@ const PanelDef* ResourceFile::FindByName(const std::string& name) const {
   return nullptr;
 }
 
+const ControlDef* ResourceFile::FindControl(const std::string& name) const {
+  for (const auto& p : panels) {
+    for (const auto& c : p.controls) {
+      if (!c.name.empty() && c.name == name) return &c;
+    }
+  }
+  return nullptr;
+}
+
 // A control's initial value as the loader reads it: numbers must be finite
 // and, where the control holds an int, fit one; an LED's value is a colour.
 static bool ValueFits(const ControlDef& d) {
@@ -240,6 +249,16 @@ bool Parse(const std::string& utf8Text, ResourceFile* out, std::string* error) {
         } else if (key == "owner" && !p.is_page) {
           const PanelDef* owner = c.Word(&p.owner) ? file.FindByName(p.owner) : nullptr;
           if (!owner || owner->is_page) return fail("owner takes a panel defined above");
+        } else if (key == "clear_of" && !p.is_page) {
+          std::string control;
+          if (!c.Word(&control)) return fail("clear_of takes a control's name");
+          if (!file.FindControl(control)) {
+            const PanelDef* other = file.FindByName(control);
+            return fail("clear_of takes a control defined above: " +
+                        (other ? "'" + control + "' is a " + (other->is_page ? "page" : "panel")
+                               : "no control '" + control + "' stands above"));
+          }
+          p.clear_of.push_back(control);
         } else {
           return fail("unknown key '" + key + "' for " + kindWord);
         }

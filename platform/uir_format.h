@@ -11,12 +11,17 @@
 // followed by keys:
 //   at X Y | size W H | label "t" | title "t" | value "t"|N | item "label" N (repeats)
 //   callback NAME | maxlen N | range MIN MAX | font N | digits N | resource N | in TABCONTROL
-//   owner PANEL
+//   owner PANEL | clear_of CONTROL (repeats)
 //   flags: masked dimmed hidden indicator bold double
 // A panel's owner, a panel defined above it, owns its window: the window
 // stays in front of the owner's while both are shown, as a tool window of
-// it. Controls belong to the panel or page line above them. Quoted texts are
-// UTF-8 with the escapes \n \" \\ and are held as Windows-1252 after parsing.
+// it. A panel's clear_of names a control defined above it, on another panel
+// or page, that the user needs in view while the panel's window is open
+// (the rings that drive a preview, the table a log reports on): the window
+// opens clear of the named controls that are shown, where the screen leaves
+// room. Controls belong to the panel or page line above them. Quoted texts
+// are UTF-8 with the escapes \n \" \\ and are held as Windows-1252 after
+// parsing.
 //
 // Ids: panels keep their resource numbers; tab pages are numbered after the
 // highest panel resource number in file order; named controls get ids from 2
@@ -61,6 +66,7 @@ struct PanelDef {
   int width = 400, height = 300;
   std::string callback;
   std::string owner;       // panels: the panel that owns the window, or empty
+  std::vector<std::string> clear_of;  // panels: controls the window opens clear of
   std::vector<ControlDef> controls;
   int line = 0;
 };
@@ -69,6 +75,7 @@ struct ResourceFile {
   std::vector<PanelDef> panels;  // top-level panels and pages, in file order
   const PanelDef* FindByResource(int id) const;
   const PanelDef* FindByName(const std::string& name) const;
+  const ControlDef* FindControl(const std::string& name) const;  // a named one
 };
 
 // Parses the text; on error returns false and sets error to "line N: why".

@@ -103,7 +103,7 @@ void ControlView::Place(const ControlState& s) {
     if (!caption_) {
       caption_ = new QLabel(panel_.canvas());
       caption_->setTextFormat(Qt::PlainText);
-      caption_->setObjectName(QString::fromStdString(name_) + QStringLiteral("_CAPTION"));
+      caption_->setObjectName(CaptionName(name_));
     }
     caption_->setFont(field_->font());
     caption_->setText(ToQt(s.label));

@@ -26,6 +26,10 @@ ControlState Snapshot(const ui::Control& control);
 // The height of the caption that a labelled ring, number or text entry shows
 // in the top of its rectangle, above the field.
 inline constexpr int kCaptionHeight = 18;
+// The caption's widget is named after its control.
+inline QString CaptionName(const std::string& control) {
+  return QString::fromStdString(control) + QStringLiteral("_CAPTION");
+}
 
 class ControlView {
  public:

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/exit_signals.h"
@@ -31,6 +32,7 @@
 #include "platform/qt/panel_view.h"
 #include "platform/qt/popups.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/window_opener.h"
 #include "platform/ui_dispatch.h"
 #include "platform/ui_model.h"
 
@@ -379,6 +381,8 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     views_.clear();
     for (auto& [handle, window] : windows_) delete window.data();
     windows_.clear();
+    opener_ = WindowOpener();
+    untold_sizes_.clear();
     std::unique_ptr<TaskRunner> gone;
     {
       std::lock_guard lock(post_mutex_);
@@ -509,14 +513,19 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     return !ui::CallbackRunning() && QThread::currentThread()->loopLevel() <= 1;
   }
 
-  // Does what waits for that moment, from the event loop itself: the popups
-  // that other threads asked for, one after the other in the order asked,
-  // then the program's leaving, if a request to end came.
+  // Does what waits for that moment, from the event loop itself: the sizes
+  // the front end gave windows, told to their panels; the popups that other
+  // threads asked for, one after the other in the order asked; then the
+  // program's leaving, if a request to end came.
   void WhenBackInTheLoop() {
     for (;;) {
       bool leave = leave_pending_ && leave_ && !quit_requested_;
-      if (tearing_down_ || (waiting_popups_.empty() && !leave)) return;
+      if (tearing_down_ || (untold_sizes_.empty() && waiting_popups_.empty() && !leave)) return;
       if (!BackInTheLoop()) break;
+      if (!untold_sizes_.empty()) {
+        TellSizes();
+        continue;
+      }
       if (!waiting_popups_.empty()) {
         std::function<void()> answer = std::move(waiting_popups_.front());
         waiting_popups_.pop_front();
@@ -567,6 +576,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
       if (it != views_.end() && it->second) it->second->RefreshControl(control);
     }
     applying_ = false;
+    if (!untold_sizes_.empty()) WhenBackInTheLoop();
   }
 
   void ApplyPanel(int handle) {
@@ -574,6 +584,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     std::string title;
     int width = 0, height = 0;
     int owner = 0;
+    std::vector<std::string> clearOf;
     ui::WithModel([&](ui::Model& m) {
       ui::Panel* p = m.FindPanel(handle);
       if (!p) return;
@@ -583,6 +594,7 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
       title = p->title;
       width = p->width;
       height = p->height;
+      clearOf = p->clear_of;
       for (const auto& [other, panel] : m.panels) {
         if (!p->owner.empty() && panel.name == p->owner && panel.parent == 0) owner = other;
       }
@@ -611,17 +623,67 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
     if (window->windowTitle() != t) window->setWindowTitle(t);
     if (window->size() != QSize(width, height)) window->resize(width, height);
     if (visible && !window->isVisible()) {
+      if (PanelView* main = MainWindowBeside(handle, owner)) {
+        QSize size = opener_.Place(handle, *window, *main, ShownControls(VisibleWindows(), clearOf),
+                                   QSize(width, height));
+        if (size != QSize(width, height)) GiveSize(handle, size);
+      }
       window->show();
       window->raise();
       window->activateWindow();
+      opener_.Shown(handle, *window);
     } else if (!visible && window->isVisible()) {
       window->hide();
+    }
+  }
+
+  // The window that another opens beside, while shown: its owner's, else
+  // the program's main window, the first panel's (the lowest handle). The
+  // main window itself opens where the window manager puts it.
+  PanelView* MainWindowBeside(int handle, int owner) const {
+    auto it = windows_.find(owner);
+    if (it == windows_.end()) it = windows_.begin();
+    if (it == windows_.end() || it->first == handle || !it->second) return nullptr;
+    return it->second->isVisible() ? it->second.data() : nullptr;
+  }
+
+  std::vector<const QWidget*> VisibleWindows() const {
+    std::vector<const QWidget*> shown;
+    for (const auto& [handle, window] : windows_) {
+      if (window && window->isVisible()) shown.push_back(window);
+    }
+    return shown;
+  }
+
+  // A size the front end chose for a window reaches its panel at once, so
+  // that the next pass keeps it; the panel's callback hears of it as of a
+  // user's resize (EVENT_PANEL_SIZING, for its controls to follow) once no
+  // other callback runs.
+  void GiveSize(int handle, QSize size) {
+    ui::WithModel([&](ui::Model& m) {
+      if (ui::Panel* p = m.FindPanel(handle)) {
+        p->width = size.width();
+        p->height = size.height();
+      }
+    });
+    untold_sizes_.insert(handle);
+  }
+
+  void TellSizes() {
+    std::set<int> handles;
+    handles.swap(untold_sizes_);
+    for (int handle : handles) {
+      auto it = windows_.find(handle);
+      if (it == windows_.end() || !it->second) continue;
+      QSize size = it->second->size();
+      ui::UserResizePanel(handle, size.width(), size.height());
     }
   }
 
   void DropWindow(int handle) {
     QPointer<PanelView> window = windows_[handle];
     windows_.erase(handle);
+    opener_.Forget(handle);
     if (!window) return;
     for (auto it = views_.begin(); it != views_.end();) {
       bool inside = !it->second || it->second == window || window->isAncestorOf(it->second);
@@ -647,6 +709,9 @@ class QtFrontEnd final : public ui::FrontEnd, public ViewHost {
   // GUI thread only.
   std::map<int, QPointer<PanelView>> windows_;  // top-level panels
   std::map<int, QPointer<PanelView>> views_;    // every panel shown, tab pages included
+  WindowOpener opener_;
+  // Panels whose windows the front end sized, not yet told (see GiveSize).
+  std::set<int> untold_sizes_;
   bool applying_ = false;
   bool tearing_down_ = false;
   bool wait_cursor_ = false;

@@ -146,7 +146,9 @@ TEST(Program, ThePreviewIsAWindowOfTheMainWindow) {
         ASSERT_NE(preview->windowHandle(), nullptr);
         EXPECT_EQ(preview->windowHandle()->transientParent(), main->windowHandle());
         EXPECT_EQ(preview->windowTitle(), QStringLiteral("Vorschau / Preview"));
-        EXPECT_EQ(preview->size(), QSize(800, 600));
+        // 800 across inside a frame like the main window's (2 a side) is
+        // more than the offscreen screen's 800 hold.
+        EXPECT_EQ(preview->size(), QSize(796, 600));
         QuitUserInterface(0);
       });
   RunTheProgramWith(script);

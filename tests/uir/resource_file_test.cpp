@@ -181,6 +181,47 @@ TEST(ProgramResources, LayoutRulesCatchCoveredAndCrossingControls) {
   EXPECT_EQ(Conflict(c[1], c[2]), "");
 }
 
+// A window opens clear of the controls its panel names, each one defined
+// above it; any other name is refused, saying why.
+TEST(ResourceFileClearOf, NamesControlsDefinedAbove) {
+  const std::string above =
+      "panel P resource 1\n"
+      "command P_GO\n"
+      "tab P_TAB\n"
+      "page Q in P_TAB\n"
+      "ring Q_RING item \"a\" 0\n";
+  struct Case {
+    const char* text;
+    const char* why;  // "" for a file that loads
+    std::vector<std::string> clearOf;
+  } cases[] = {
+      {"panel W resource 2 clear_of P_GO clear_of Q_RING\n", "", {"P_GO", "Q_RING"}},
+      {"panel W resource 2\n", "", {}},
+      {"panel W resource 2 clear_of NOPE\n",
+       "line 6: clear_of takes a control defined above: no control 'NOPE' stands above", {}},
+      {"panel W resource 2 clear_of W_GO\ncommand W_GO\n",
+       "line 6: clear_of takes a control defined above: no control 'W_GO' stands above", {}},
+      {"panel W resource 2 clear_of P\n",
+       "line 6: clear_of takes a control defined above: 'P' is a panel", {}},
+      {"panel W resource 2 clear_of Q\n",
+       "line 6: clear_of takes a control defined above: 'Q' is a page", {}},
+      {"panel W resource 2 clear_of\n", "line 6: clear_of takes a control's name", {}},
+      {"panel W resource 2 clear_of \"P_GO\"\n", "line 6: clear_of takes a control's name", {}},
+      {"page V in P_TAB clear_of P_GO\n", "line 6: unknown key 'clear_of' for page", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ResourceFile res;
+    std::string error;
+    bool loaded = platform::uir::Parse(above + c.text, &res, &error);
+    EXPECT_EQ(error, c.why);
+    if (loaded) {
+      ASSERT_NE(res.FindByName("W"), nullptr);
+      EXPECT_EQ(res.FindByName("W")->clear_of, c.clearOf);
+    }
+  }
+}
+
 // A resource file is read up to a bound; a larger file is refused with the
 // reason, not read into memory whole.
 TEST(ResourceFileReading, ALargerFileIsRefused) {
