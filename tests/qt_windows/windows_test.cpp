@@ -2,13 +2,14 @@
 // of 1366 x 768 and 1920 x 1080 with the main window where the window
 // manager puts it and elsewhere; then the real program, the preview and the
 // programming log opened as a user opens them, on the offscreen screen that
-// ctest gives this program (tests/qt/fixtures/screen-*.json).
+// ctest gives this program (tests/qt_windows/screens/*.json).
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -142,7 +143,7 @@ class Windows : public ::testing::Test {
     QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     if (screen.width() < 1366 || screen.height() < 768) {
       GTEST_SKIP() << "needs a screen of 1366 x 768 or more, as ctest gives it: "
-                      "QT_QPA_PLATFORM=offscreen:configfile=tests/qt/fixtures/screen-1366x768.json";
+                      "QT_QPA_PLATFORM=offscreen:configfile=tests/qt_windows/screens/1366x768.json";
     }
     ASSERT_TRUE(logger_.ok());
     dir_.Map(kPort, logger_.device());
@@ -233,10 +234,12 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, ThePreview, ::testing::Bool(),
 
 // "Program Logger !" with the empty cells of the first row: while the popup
 // says that the wrong cells are marked red, the log beside it leaves the
-// table in view.
-TEST_F(Windows, TheLogOpensOnTheScreenClearOfTheTableItsCheckMarks) {
+// table in view, and its own button to close it is in view as well.
+class TheLog : public Windows, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TheLog, OpensOnTheScreenClearOfTheTableItsCheckMarks) {
   qttest::Script script;
-  AddTheMainWindow(script);
+  AddTheMainWindow(script, GetParam());
   script.Add(
       "the program button",
       [] {
@@ -258,6 +261,12 @@ TEST_F(Windows, TheLogOpensOnTheScreenClearOfTheTableItsCheckMarks) {
         EXPECT_TRUE(Available(log).contains(log->frameGeometry()))
             << "log " << ::testing::PrintToString(log->frameGeometry());
         EXPECT_EQ(Covered(log, {"TAB_PROGRAM_TABLE"}), "");
+        auto* close = Find<QPushButton>("TEXTBOXPANEL_HIDE");
+        auto* scroll = log->findChild<QScrollArea*>();
+        ASSERT_TRUE(close && scroll);
+        QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+        EXPECT_TRUE(view.contains(QRect(close->mapToGlobal(QPoint(0, 0)), close->size())))
+            << "the log's close button lies outside its window's view";
         qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept();
       });
   script.Add(
@@ -265,6 +274,11 @@ TEST_F(Windows, TheLogOpensOnTheScreenClearOfTheTableItsCheckMarks) {
       [] { QuitUserInterface(0); });
   RunTheProgramWith(script);
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, TheLog, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InTheMiddle" : "AtTheTopLeft");
+                         });
 
 // A window the user has not moved opens anew beside the main window each
 // time, wherever that now stands; one the user moved stays where the user
