@@ -23,6 +23,7 @@
 #include "platform/ui_dispatch.h"
 #include "platform/userint.h"
 #include "tests/qt/layout_check.h"
+#include "tests/qt/program_script.h"
 #include "tests/qt/qt_test_support.h"
 #include "ui/Pendral_V2_6.h"
 #include "tests/support/work_dir.h"
@@ -31,16 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qttest::Find;
-
-// Runs the whole program while the script works its window; a step that never
-// comes ends it with status 1.
-void RunTheProgramWith(qttest::Script& script) {
-  script.Start([] { QuitUserInterface(1); });
-  char name[] = "ostrell-config";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(app_main(1, argv), 0);
-  EXPECT_TRUE(script.finished());
-}
+using qttest::RunTheProgramWith;
 
 // What the layout check finds in the measurement table, one a line.
 std::string TableProblems() {

@@ -25,6 +25,7 @@
 #include "platform/qt/opening_frame.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/userint.h"
+#include "tests/qt/program_script.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/sim/com_map.h"
 #include "tests/sim/logger_sim.h"
@@ -38,6 +39,7 @@ void PrintTo(const QRect& r, std::ostream* os) {
 namespace {
 
 using qttest::Find;
+using qttest::RunTheProgramWith;
 
 // ---- the geometry ----------------------------------------------------------
 
@@ -122,15 +124,6 @@ TEST(OpeningFrame, OpensWhollyOnTheScreenBesideTheMainWindowOrClearOfWhatItNeeds
 
 constexpr int kPort = 3;
 
-// Runs the whole program while the script works its window; a step that never
-// comes ends it with status 1.
-void RunTheProgramWith(qttest::Script& script) {
-  script.Start([] { QuitUserInterface(1); });
-  char name[] = "ostrell-config";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(app_main(1, argv), 0);
-  EXPECT_TRUE(script.finished());
-}
 
 // The screen's area that a window may take.
 QRect Available(const QWidget* window) { return window->screen()->availableGeometry(); }
